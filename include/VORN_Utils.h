@@ -1,0 +1,216 @@
+/*
+ * VORN_Utils: reading and building command texts, and Base64, for hosts
+ * that load this library into their own process.
+ *
+ * A command text is a name, "(", a list of expressions name="value" and ")":
+ *
+ *     SET(a="1" b="22" )
+ *
+ * Three families of functions, each with one process-wide state:
+ *
+ *   parser   VORN_GetCommand, VORN_GetContent, VORN_SetContent,
+ *            VORN_GetExpression, VORN_GetToken
+ *            Hands out pointers into the host's own text. Nothing is copied;
+ *            the host keeps its text alive and unchanged while it uses the
+ *            parser's results or the parser itself.
+ *   builder  VORN_AddCommand, VORN_AddToken, VORN_AddContent,
+ *            VORN_GetSyntaxStr, VORN_SyntaxFreeMem
+ *            Builds a text in a buffer that the library owns.
+ *   Base64   VORN_Base64Encode, VORN_Base64Decode, VORN_Base64FreeMem
+ *            76-character lines ending in CR LF; lenient decoding. The result
+ *            lives in a buffer that the library owns.
+ *
+ * Ownership: the host never frees what the library hands out. A builder or
+ * Base64 result stays valid until the next call of its own family that
+ * starts over, enlarges or releases it (each function below says which), or
+ * until the library is unloaded. Copy what you need beyond that.
+ *
+ * Threads: each family's state is shared by the whole process and has no
+ * lock. Calls into one family must not overlap; different families may be
+ * used from different threads at the same time.
+ *
+ * No function throws, logs or shows anything. Failures are the result codes
+ * below or a null pointer. Texts are bytes: no character set is assumed.
+ *
+ * This header is valid C and C++. On 32-bit Windows every function uses the
+ * standard call convention (__stdcall) and is exported under its plain name.
+ */
+#ifndef VORN_UTILS_H_
+#define VORN_UTILS_H_
+
+#include <stdint.h>
+
+#define VORN_UTILS_VERSION_MAJOR 1
+#define VORN_UTILS_VERSION_MINOR 0
+#define VORN_UTILS_VERSION_PATCH 0
+#define VORN_UTILS_VERSION_STRING "1.0.0"
+
+/* Every function is declared as  VORN_API <result> VORN_CALL <name>(...),
+ * the pattern of the Windows headers:
+ *   VORN_API   linkage: __declspec(dllimport) for Windows hosts (define
+ *              VORN_UTILS_NO_DLLIMPORT to leave it out), default visibility
+ *              with GCC and Clang elsewhere;
+ *   VORN_CALL  the calling convention: __stdcall on Windows, nothing
+ *              elsewhere. Use it in function pointer types too, for example
+ *              with GetProcAddress or dlsym:
+ *     typedef int32_t (VORN_CALL *GetCommandFn)(const char*, int32_t,
+ *                                               const char**, int32_t*); */
+#if defined(_WIN32)
+#  define VORN_CALL __stdcall
+#  if defined(VORN_UTILS_BUILDING) || defined(VORN_UTILS_NO_DLLIMPORT)
+#    define VORN_API
+#  else
+#    define VORN_API __declspec(dllimport)
+#  endif
+#else
+#  define VORN_CALL
+#  if defined(__GNUC__)
+#    define VORN_API __attribute__((visibility("default")))
+#  else
+#    define VORN_API
+#  endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes. */
+enum {
+  VORN_OK = 0,             /* success; also when an iteration has run out */
+  VORN_ERR_MISSING = -1,   /* a required pointer is null, a length is out of
+                              range, nothing is loaded or started, or memory
+                              ran out */
+  VORN_ERR_SHAPE = -2,     /* the text lacks a delimiter, repeats one, or has
+                              one outside the given bounds */
+  VORN_ERR_STEP = -3       /* the step of VORN_GetExpression is not 0, 1, 2 */
+};
+
+/* Steps of VORN_GetExpression. */
+enum {
+  VORN_PeekNext = 0,  /* deliver the expression at the cursor, stay there */
+  VORN_TakeNext = 1,  /* deliver the expression at the cursor, move past it */
+  VORN_StepBack = 2   /* deliver the expression before the cursor (the one
+                         that ends at or contains it) and move back to its
+                         start */
+};
+
+/* ------------------------------------------------------------------------
+ * Parser. Texts must end with a NUL byte: no search ever reads past the
+ * first NUL. Out-parameters are set to NULL / 0 on entry; a NULL
+ * out-parameter pointer makes the call return VORN_ERR_MISSING.
+ * ---------------------------------------------------------------------- */
+
+/* Loads a command text: text[0 .. n) is the command name, up to the first
+ * "(" (nothing trimmed, may be empty), and the content runs from the byte
+ * after it to the first ")" after it, wherever that lies before the NUL.
+ * Returns VORN_OK with *name = text and *nameLength = n.
+ * VORN_ERR_MISSING: text, name or nameLength is NULL.
+ * VORN_ERR_SHAPE: no "(" with at least one byte after it within length; a
+ *   second "(" at an offset up to and including length; no ")" after the
+ *   "(". A failed call leaves the previous load as it was. */
+VORN_API int32_t VORN_CALL VORN_GetCommand(const char* text, int32_t length,
+                                 const char** name, int32_t* nameLength);
+
+/* Hands out what remains of the loaded content: from the cursor up to and
+ * including the end mark (the ")" after VORN_GetCommand; the byte at
+ * data + length after VORN_SetContent), so *length counts that byte too.
+ * VORN_ERR_MISSING: nothing loaded yet (then *content is NULL, *length 0),
+ *   or an out-parameter is NULL. */
+VORN_API int32_t VORN_CALL VORN_GetContent(const char** content, int32_t* length);
+
+/* Loads a bare list of expressions (no command name, no parentheses):
+ * data[0 .. length) followed by a NUL. Nothing is searched or checked.
+ * VORN_ERR_MISSING: data is NULL or length < 0; the previous load stays. */
+VORN_API int32_t VORN_CALL VORN_SetContent(const char* data, int32_t length);
+
+/* Steps through the expressions of the loaded content. An expression runs
+ * from the cursor up to and including the second double quotation mark
+ * after the first "="; every expression after the first therefore starts
+ * with the space that separates it from the one before.
+ * Returns VORN_OK with *expression NULL when the list has run out.
+ * VORN_ERR_MISSING: nothing loaded, or an out-parameter is NULL.
+ * VORN_ERR_SHAPE: an "=" without its two quotation marks before the end
+ *   mark, or bytes without "=" and without ")" before the end.
+ * VORN_ERR_STEP: step is not VORN_PeekNext, VORN_TakeNext or VORN_StepBack.
+ * A failed call leaves the cursor where it was. */
+VORN_API int32_t VORN_CALL VORN_GetExpression(const char** expression,
+                                    int32_t* expressionLength, int32_t step);
+
+/* Splits one expression (as handed out by VORN_GetExpression, with its
+ * length) into name and value. The name is everything before the first "="
+ * (leading space included); the value is everything between the first two
+ * double quotation marks after it. Reads and changes no state.
+ * VORN_ERR_MISSING: expression or an out-parameter is NULL.
+ * VORN_ERR_SHAPE: no "=", or not two quotation marks after it, before
+ *   expression + length; both lengths are then 0 (the name pointer, and once
+ *   the first quotation mark is found the value pointer, stay set). */
+VORN_API int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
+                               const char** name, int32_t* nameLength,
+                               const char** value, int32_t* valueLength);
+
+/* ------------------------------------------------------------------------
+ * Builder. The text is built in one library-owned buffer. Every call below
+ * except VORN_SyntaxFreeMem may move that buffer, so the pointer from
+ * VORN_GetSyntaxStr is valid only until the next builder call.
+ * ---------------------------------------------------------------------- */
+
+/* Releases any text and starts a new one: the name's bytes, then "(".
+ * VORN_ERR_MISSING: name is NULL, length < 0, or memory ran out; the
+ *   builder is then empty. */
+VORN_API int32_t VORN_CALL VORN_AddCommand(const char* name, int32_t length);
+
+/* Appends  name="value"  and one space. Bytes are copied as they are: a
+ * delimiter inside name or value is not escaped.
+ * VORN_ERR_MISSING: no text started, a pointer is NULL, a length is negative,
+ *   the text would grow past INT32_MAX bytes, or memory ran out; the text is
+ *   then unchanged. */
+VORN_API int32_t VORN_CALL VORN_AddToken(const char* name, int32_t nameLength,
+                               const char* value, int32_t valueLength);
+
+/* Appends count bytes as they are, with no delimiter.
+ * VORN_ERR_MISSING: as for VORN_AddToken. */
+VORN_API int32_t VORN_CALL VORN_AddContent(const char* data, int32_t count);
+
+/* Appends ")" and a NUL and returns the text, NUL-terminated. The builder
+ * is not reset: a second call appends another ")" and NUL behind the first
+ * NUL, and so does not change the string; start every new text with
+ * VORN_AddCommand.
+ * NULL: no text started, or memory ran out. */
+VORN_API const char* VORN_CALL VORN_GetSyntaxStr(void);
+
+/* Releases the text. Safe to call at any time. */
+VORN_API void VORN_CALL VORN_SyntaxFreeMem(void);
+
+/* ------------------------------------------------------------------------
+ * Base64 (RFC 4648 alphabet, "=" padding). The result of each call replaces
+ * the previous one: every VORN_Base64Encode, VORN_Base64Decode and
+ * VORN_Base64FreeMem releases the buffer that the previous call handed out.
+ * ---------------------------------------------------------------------- */
+
+/* Encodes count bytes. CR LF follows every 76 characters of complete
+ * groups (so the text ends in CR LF when count is a positive multiple of
+ * 57); the final one- or two-byte group is never followed by one.
+ * Returns the text, NUL-terminated.
+ * NULL: data is NULL, count < 0, count too large for the text's size to fit
+ *   in an int32_t, or memory ran out. */
+VORN_API const char* VORN_CALL VORN_Base64Encode(const void* data, int32_t count);
+
+/* Decodes Base64 text. *length on entry: text bytes to read (nothing beyond
+ * them is read); on return: bytes decoded. Every byte outside the alphabet
+ * is passed over; an "=" ends the data when it is the first byte or directly
+ * follows a decoded character (an "=" after a passed-over byte is passed
+ * over too). Returns the bytes, followed by a zero byte.
+ * NULL: text or length is NULL, *length < 0, or memory ran out; *length is
+ *   then 0 when length is not NULL. */
+VORN_API const unsigned char* VORN_CALL VORN_Base64Decode(const char* text,
+                                                int32_t* length);
+
+/* Releases the last result. Safe to call at any time. */
+VORN_API void VORN_CALL VORN_Base64FreeMem(void);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
+
+#endif  /* VORN_UTILS_H_ */

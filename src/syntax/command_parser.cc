@@ -1,0 +1,176 @@
+#include "syntax/command_parser.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "syntax/delimiters.h"
+
+namespace vorn {
+namespace {
+
+// A text ends at its first NUL, and nothing past it is ever read. Each search
+// then has a bound of its own; a delimiter at or beyond the bound counts as
+// not found. Scanning only up to the bound gives the same answers as
+// scanning to the NUL and comparing afterwards, and reads less.
+std::size_t Span(const char* from, const char* bound) noexcept {
+  return bound > from ? static_cast<std::size_t>(bound - from) : 0;
+}
+
+// First c in [from, from + max) that lies before the first NUL, or null.
+const char* FindBefore(const char* from, std::size_t max, char c) noexcept {
+  const std::size_t n = strnlen(from, max);
+  return static_cast<const char*>(std::memchr(from, c, n));
+}
+
+// from + count without wrapping past the end of the address space.
+const char* Advance(const char* from, std::size_t count) noexcept {
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t room = UINTPTR_MAX - start;
+  return reinterpret_cast<const char*>(start + (count < room ? count : room));
+}
+
+// One expression from p: the first "=", then the first quotation mark after
+// it, then the first after that; all before end. Returns the byte after the
+// second quotation mark, or null when one of the three is missing. Sets
+// *equals when the "=" was found.
+const char* ExpressionEnd(const char* p, const char* end, const char** equals) noexcept {
+  const char* eq = FindBefore(p, Span(p, end), delim::kEquals);
+  *equals = eq;
+  if (eq == nullptr) return nullptr;
+  const char* open = FindBefore(eq + 1, Span(eq + 1, end), delim::kQuote);
+  if (open == nullptr) return nullptr;
+  const char* close = FindBefore(open + 1, Span(open + 1, end), delim::kQuote);
+  if (close == nullptr) return nullptr;
+  return close + 1;
+}
+
+int32_t Length(const char* from, const char* to) noexcept {
+  const std::ptrdiff_t n = to - from;
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
+template <typename T>
+void Clear(T** pointer) noexcept {
+  if (pointer != nullptr) *pointer = nullptr;
+}
+void Clear(int32_t* length) noexcept {
+  if (length != nullptr) *length = 0;
+}
+
+}  // namespace
+
+int32_t CommandParser::GetCommand(const char* text_in, int32_t length,
+                                  const char** name, int32_t* nameLength) noexcept {
+  Clear(name);
+  Clear(nameLength);
+  if (text_in == nullptr || name == nullptr || nameLength == nullptr) return kMissing;
+  // At least one byte within the length must follow the "(": its offset n
+  // satisfies n + 1 < length.
+  if (length < 2) return kBadShape;
+  const char* open = FindBefore(text_in, static_cast<std::size_t>(length) - 1, delim::kOpen);
+  if (open == nullptr) return kBadShape;
+  // A second "(" anywhere up to and including text + length is refused.
+  const std::size_t n = static_cast<std::size_t>(open - text_in);
+  if (FindBefore(open + 1, static_cast<std::size_t>(length) - n, delim::kOpen) != nullptr) {
+    return kBadShape;
+  }
+  // The closing ")" may lie beyond the length: only the NUL bounds it.
+  const char* close = std::strchr(open + 1, delim::kClose);
+  if (close == nullptr) return kBadShape;
+
+  text = text_in;
+  contentBegin = cursor = open + 1;
+  contentEnd = close;
+  *name = text_in;
+  *nameLength = static_cast<int32_t>(n);
+  return kOk;
+}
+
+int32_t CommandParser::GetContent(const char** content, int32_t* length) const noexcept {
+  Clear(content);
+  Clear(length);
+  if (content == nullptr || length == nullptr || text == nullptr) return kMissing;
+  *content = cursor;
+  // The end mark is handed out with the content.
+  const std::ptrdiff_t n = contentEnd - cursor;
+  *length = n >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(n + 1);
+  return kOk;
+}
+
+int32_t CommandParser::SetContent(const char* data, int32_t length) noexcept {
+  if (data == nullptr || length < 0) return kMissing;
+  text = contentBegin = cursor = data;
+  contentEnd = Advance(data, static_cast<std::size_t>(length));
+  return kOk;
+}
+
+int32_t CommandParser::GetExpression(const char** expression, int32_t* expressionLength,
+                                     int32_t step) noexcept {
+  Clear(expression);
+  Clear(expressionLength);
+  if (expression == nullptr || expressionLength == nullptr || text == nullptr) return kMissing;
+  if (step < PeekNext || step > StepBack) return kBadStep;
+
+  if (step == StepBack) {
+    if (cursor <= contentBegin) return kOk;
+    // Expressions are found only forwards, so walk from the start of the
+    // content to the one that ends at or contains the cursor.
+    const char* p = contentBegin;
+    for (;;) {
+      const char* equals;
+      const char* end = ExpressionEnd(p, contentEnd, &equals);
+      if (end == nullptr) return kBadShape;
+      if (end < cursor) {
+        p = end;
+        continue;
+      }
+      *expression = p;
+      *expressionLength = Length(p, end);
+      cursor = p;
+      return kOk;
+    }
+  }
+
+  if (cursor >= contentEnd) return kOk;
+  const char* equals;
+  const char* end = ExpressionEnd(cursor, contentEnd, &equals);
+  if (end != nullptr) {
+    *expression = cursor;
+    *expressionLength = Length(cursor, end);
+    if (step == TakeNext) cursor = end;
+    return kOk;
+  }
+  if (equals != nullptr) return kBadShape;
+  // No further "=": what is left before the ")" is ignored, and a ")" at the
+  // end mark itself counts.
+  if (FindBefore(cursor, Span(cursor, contentEnd) + 1, delim::kClose) != nullptr) return kOk;
+  return kBadShape;
+}
+
+int32_t CommandParser::GetToken(const char* expression, int32_t length, const char** name,
+                                int32_t* nameLength, const char** value,
+                                int32_t* valueLength) noexcept {
+  Clear(name);
+  Clear(nameLength);
+  Clear(value);
+  Clear(valueLength);
+  if (expression == nullptr || name == nullptr || nameLength == nullptr || value == nullptr ||
+      valueLength == nullptr) {
+    return kMissing;
+  }
+  const std::size_t max = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const char* bound = Advance(expression, max);
+  const char* eq = FindBefore(expression, max, delim::kEquals);
+  if (eq == nullptr) return kBadShape;
+  *name = expression;
+  const char* open = FindBefore(eq + 1, Span(eq + 1, bound), delim::kQuote);
+  if (open == nullptr) return kBadShape;
+  *value = open + 1;
+  const char* close = FindBefore(open + 1, Span(open + 1, bound), delim::kQuote);
+  if (close == nullptr) return kBadShape;
+  *nameLength = Length(expression, eq);
+  *valueLength = Length(open + 1, close);
+  return kOk;
+}
+
+}  // namespace vorn

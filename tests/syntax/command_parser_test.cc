@@ -1,0 +1,428 @@
+#include "syntax/command_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// Offsets are counted from the start of the text.
+constexpr char kSet[] = "SET(a=\"1\" b=\"22\" )";
+
+struct Span {
+  const char* p = nullptr;
+  int32_t n = 0;
+};
+
+// A text in a buffer of exactly its size plus the NUL, so that sanitizers
+// see any read past the NUL.
+class Text {
+ public:
+  explicit Text(std::string s) : bytes_(s.begin(), s.end()) { bytes_.push_back('\0'); }
+  const char* data() const { return bytes_.data(); }
+  int32_t size() const { return static_cast<int32_t>(bytes_.size() - 1); }
+  ptrdiff_t Offset(const char* p) const { return p - bytes_.data(); }
+
+ private:
+  std::vector<char> bytes_;
+};
+
+class ParserTest : public ::testing::Test {
+ protected:
+  int32_t Load(const Text& t, int32_t length) {
+    return parser_.GetCommand(t.data(), length, &name_.p, &name_.n);
+  }
+  int32_t Step(int32_t step, Span* out) { return parser_.GetExpression(&out->p, &out->n, step); }
+  Span Content() {
+    Span s;
+    EXPECT_EQ(kOk, parser_.GetContent(&s.p, &s.n));
+    return s;
+  }
+
+  CommandParser parser_;
+  Span name_;
+};
+
+TEST_F(ParserTest, ReadsTheBuilderExampleForwardsAndBack) {
+  const Text t(kSet);
+  ASSERT_EQ(kOk, Load(t, 18));
+  EXPECT_EQ(0, t.Offset(name_.p));
+  EXPECT_EQ(3, name_.n);
+  EXPECT_EQ(4, t.Offset(parser_.contentBegin));
+  EXPECT_EQ(4, t.Offset(parser_.cursor));
+  EXPECT_EQ(17, t.Offset(parser_.contentEnd));
+
+  Span c = Content();
+  EXPECT_EQ(4, t.Offset(c.p));
+  EXPECT_EQ(14, c.n);  // the content and its ")"
+
+  Span e;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(kOk, Step(PeekNext, &e));
+    EXPECT_EQ(4, t.Offset(e.p));
+    EXPECT_EQ(5, e.n);
+  }
+  EXPECT_EQ(4, t.Offset(parser_.cursor));
+
+  struct Expected { ptrdiff_t offset; int32_t length; };
+  for (Expected x : {Expected{4, 5}, Expected{9, 7}}) {
+    ASSERT_EQ(kOk, Step(TakeNext, &e));
+    EXPECT_EQ(x.offset, t.Offset(e.p));
+    EXPECT_EQ(x.length, e.n);
+  }
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(kOk, Step(TakeNext, &e));
+    EXPECT_EQ(nullptr, e.p);
+    EXPECT_EQ(0, e.n);
+  }
+  EXPECT_EQ(16, t.Offset(parser_.cursor));
+  c = Content();
+  EXPECT_EQ(16, t.Offset(c.p));
+  EXPECT_EQ(2, c.n);  // " )"
+
+  for (Expected x : {Expected{9, 7}, Expected{4, 5}}) {
+    ASSERT_EQ(kOk, Step(StepBack, &e));
+    EXPECT_EQ(x.offset, t.Offset(e.p));
+    EXPECT_EQ(x.length, e.n);
+    EXPECT_EQ(x.offset, t.Offset(parser_.cursor));
+  }
+  ASSERT_EQ(kOk, Step(StepBack, &e));
+  EXPECT_EQ(nullptr, e.p);
+  EXPECT_EQ(4, t.Offset(parser_.cursor));
+}
+
+TEST_F(ParserTest, TakeNextAfterStepBackDeliversTheSameExpression) {
+  const Text t("C(a=\"1\" bb=\"x\" c=\"22\" )");
+  ASSERT_EQ(kOk, Load(t, t.size()));
+  Span e, back, again;
+  while (Step(TakeNext, &e) == kOk && e.p != nullptr) {
+  }
+  for (;;) {
+    ASSERT_EQ(kOk, Step(StepBack, &back));
+    if (back.p == nullptr) break;
+    ASSERT_EQ(kOk, Step(TakeNext, &again));
+    EXPECT_EQ(back.p, again.p);
+    EXPECT_EQ(back.n, again.n);
+    ASSERT_EQ(kOk, Step(StepBack, &again));
+    ASSERT_EQ(back.p, again.p);
+  }
+}
+
+TEST_F(ParserTest, StepBackFromInsideAnExpressionDeliversThatExpression) {
+  const Text t("C(a=\"1\" b=\"22\" )");
+  ASSERT_EQ(kOk, parser_.SetContent(t.data() + 2, 13));
+  parser_.cursor = t.data() + 11;  // inside the second value
+  Span e;
+  ASSERT_EQ(kOk, Step(StepBack, &e));
+  EXPECT_EQ(7, t.Offset(e.p));
+  EXPECT_EQ(7, e.n);
+}
+
+struct CommandCase {
+  const char* text;
+  int32_t length;  // -100: the text's own length
+  int32_t result;
+  int32_t name_length;
+  const char* why;
+};
+
+constexpr int32_t kOwn = -100;
+
+const CommandCase kCommandCases[] = {
+    {"SET(a=\"1\" )", kOwn, kOk, 3, "plain command"},
+    {"()", 2, kOk, 0, "empty name and content"},
+    {" X (a=\"1\")", kOwn, kOk, 3, "name is not trimmed"},
+    {"SET a=\"1\" )", kOwn, kBadShape, 0, "no ("},
+    {"AB(", 3, kBadShape, 0, "( is the last byte within the length"},
+    {"AB(x)", 3, kBadShape, 0, "( is the last byte within the length, more follows"},
+    {"AB(x)", 2, kBadShape, 0, "( beyond the length"},
+    {"AB(x)", 4, kOk, 2, "one byte within the length follows the ("},
+    {"A(", 1, kBadShape, 0, "length 1"},
+    {"A(x)", 0, kBadShape, 0, "length 0"},
+    {"A(x)", -5, kBadShape, 0, "negative length"},
+    {"A(x(y)", kOwn, kBadShape, 0, "second ( within the length"},
+    {"A(xy(", 4, kBadShape, 0, "second ( at text + length itself"},
+    {"A(xyz()", 4, kOk, 1, "second ( beyond text + length is ignored"},
+    {"A(x=\"1\"", kOwn, kBadShape, 0, "no )"},
+    {"A(x=\"1\" )", 3, kOk, 1, ") beyond the length still closes the content"},
+    {"A)(x)", kOwn, kOk, 2, "a ) before the ( is not the end"},
+};
+
+TEST_F(ParserTest, GetCommandTable) {
+  for (const CommandCase& c : kCommandCases) {
+    SCOPED_TRACE(c.why);
+    const Text t(c.text);
+    CommandParser p;
+    const char* name = reinterpret_cast<const char*>(1);
+    int32_t n = 99;
+    const int32_t length = c.length == kOwn ? t.size() : c.length;
+    EXPECT_EQ(c.result, p.GetCommand(t.data(), length, &name, &n));
+    EXPECT_EQ(c.result == kOk ? t.data() : nullptr, name);
+    EXPECT_EQ(c.name_length, n);
+  }
+}
+
+TEST_F(ParserTest, NothingPastTheNulIsRead) {
+  // Each buffer holds a NUL inside; what follows it would change the answer.
+  struct Case {
+    std::string bytes;
+    int32_t length;
+    int32_t result;
+    const char* why;
+  };
+  const Case cases[] = {
+      {std::string("A(x)\0(", 6), 6, kOk, "a ( after the NUL within the length"},
+      {std::string("A(x=\"1\"\0)", 9), 9, kBadShape, "a ) only after the NUL"},
+      {std::string("A\0(x)", 5), 5, kBadShape, "a ( only after the NUL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<char> buf(c.bytes.begin(), c.bytes.end());
+    CommandParser p;
+    const char* name;
+    int32_t n;
+    EXPECT_EQ(c.result, p.GetCommand(buf.data(), c.length, &name, &n));
+  }
+
+  // A bare list whose length runs past the NUL: the steps stop at the NUL.
+  std::vector<char> list = {'a', '=', '"', '1', '"', '\0', 'b', '=', '"', '2', '"', ')'};
+  CommandParser p;
+  ASSERT_EQ(kOk, p.SetContent(list.data(), static_cast<int32_t>(list.size() - 1)));
+  Span e;
+  ASSERT_EQ(kOk, p.GetExpression(&e.p, &e.n, TakeNext));
+  EXPECT_EQ(5, e.n);
+  EXPECT_EQ(kBadShape, p.GetExpression(&e.p, &e.n, TakeNext));
+
+  // A token whose closing quotation mark stands only after a NUL.
+  const char expr[] = {'a', '=', '"', '1', '\0', '"'};
+  Span name, value;
+  EXPECT_EQ(kBadShape, CommandParser::GetToken(expr, 6, &name.p, &name.n, &value.p, &value.n));
+}
+
+TEST_F(ParserTest, AFailedLoadLeavesThePreviousOneWhole) {
+  const Text good(kSet);
+  ASSERT_EQ(kOk, Load(good, 18));
+  Span e;
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  const CommandParser before = parser_;
+  for (const char* bad : {"no paren", "A(x(", "A(x=\"1\""}) {
+    SCOPED_TRACE(bad);
+    const Text t(bad);
+    EXPECT_EQ(kBadShape, Load(t, t.size()));
+    EXPECT_EQ(before.text, parser_.text);
+    EXPECT_EQ(before.contentBegin, parser_.contentBegin);
+    EXPECT_EQ(before.cursor, parser_.cursor);
+    EXPECT_EQ(before.contentEnd, parser_.contentEnd);
+  }
+  EXPECT_EQ(kMissing, parser_.GetCommand(nullptr, 5, &name_.p, &name_.n));
+  EXPECT_EQ(before.contentEnd, parser_.contentEnd);
+  Span c = Content();
+  EXPECT_EQ(9, good.Offset(c.p));
+  EXPECT_EQ(9, c.n);
+}
+
+struct WalkCase {
+  const char* content;
+  std::vector<std::string> expressions;  // delivered by TakeNext, in order
+  int32_t last;                          // result of the step after them
+  const char* why;
+};
+
+// Each text is read as  C(<content>)  and the walk runs TakeNext to its end.
+const WalkCase kWalkCases[] = {
+    {"", {}, kOk, "empty content"},
+    {"a=\"1\"", {"a=\"1\""}, kOk, "no trailing space"},
+    {"a=\"1\" xyz", {"a=\"1\""}, kOk, "trailing bytes without = are ignored"},
+    {"a = \"1\" ", {"a = \"1\""}, kOk, "spaces around ="},
+    {"a=\"x=y\" ", {"a=\"x=y\""}, kOk, "= inside a value"},
+    {"a=\"1\" xyz b=\"2\" ", {"a=\"1\"", " xyz b=\"2\""}, kOk, "bytes in front of a name"},
+    {"=\"v\" ", {"=\"v\""}, kOk, "empty name"},
+    {"a=\"1", {}, kBadShape, "value without its closing mark"},
+    {"a=1 ", {}, kBadShape, "= without quotation marks"},
+    {"a=\"1\" b=\"2", {"a=\"1\""}, kBadShape, "second value not closed"},
+    {"a=\"x\"y\" ", {"a=\"x\""}, kOk, "a quotation mark inside a value splits it"},
+    {"a=\"x\ny\" ", {"a=\"x\ny\""}, kOk, "line break inside a value"},
+};
+
+TEST_F(ParserTest, ForwardWalkTable) {
+  for (const WalkCase& c : kWalkCases) {
+    SCOPED_TRACE(c.why);
+    const Text t(std::string("C(") + c.content + ")");
+    CommandParser p;
+    const char* name;
+    int32_t n;
+    ASSERT_EQ(kOk, p.GetCommand(t.data(), t.size(), &name, &n));
+    Span e;
+    for (const std::string& want : c.expressions) {
+      ASSERT_EQ(kOk, p.GetExpression(&e.p, &e.n, TakeNext));
+      EXPECT_EQ(want, std::string(e.p, e.n));
+    }
+    const char* cursor = p.cursor;
+    EXPECT_EQ(c.last, p.GetExpression(&e.p, &e.n, TakeNext));
+    EXPECT_EQ(nullptr, e.p);
+    EXPECT_EQ(0, e.n);
+    // Nothing skips ahead: the same step gives the same answer.
+    EXPECT_EQ(c.last, p.GetExpression(&e.p, &e.n, TakeNext));
+    EXPECT_EQ(cursor, p.cursor);
+    EXPECT_LE(p.contentBegin, p.cursor);
+    EXPECT_LE(p.cursor, p.contentEnd);
+  }
+}
+
+TEST_F(ParserTest, CloseParenInsideAValueEndsTheContent) {
+  const Text t("C(a=\"1\" b=\"x)y\" )");
+  ASSERT_EQ(kOk, Load(t, t.size()));
+  Span e;
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  EXPECT_EQ(5, e.n);
+  EXPECT_EQ(kBadShape, Step(TakeNext, &e));
+  EXPECT_EQ(kBadShape, Step(PeekNext, &e));
+  // StepBack walks from the start and meets the same broken expression.
+  ASSERT_EQ(kOk, Step(StepBack, &e));
+  EXPECT_EQ(2, t.Offset(e.p));
+}
+
+TEST_F(ParserTest, BareListFromSetContent) {
+  const Text list("a=\"1\" b=\"2\"");
+  ASSERT_EQ(kOk, parser_.SetContent(list.data(), list.size()));
+  Span c = Content();
+  EXPECT_EQ(list.data(), c.p);
+  EXPECT_EQ(list.size() + 1, c.n);  // the NUL at data + length counts
+  Span e;
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  EXPECT_EQ(" b=\"2\"", std::string(e.p, e.n));
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  EXPECT_EQ(nullptr, e.p);
+
+  // A space after the last expression and no ")" up to data + length.
+  const Text spaced("a=\"1\" ");
+  ASSERT_EQ(kOk, parser_.SetContent(spaced.data(), spaced.size()));
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  EXPECT_EQ(kBadShape, Step(TakeNext, &e));
+  // In a bare list a ")" ends nothing.
+  const Text paren("a=\"x)\" )");
+  ASSERT_EQ(kOk, parser_.SetContent(paren.data(), paren.size()));
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  EXPECT_EQ("a=\"x)\"", std::string(e.p, e.n));
+  ASSERT_EQ(kOk, Step(TakeNext, &e));
+  EXPECT_EQ(nullptr, e.p);
+}
+
+TEST_F(ParserTest, SetContentRefusesWhatItCannotHold) {
+  const Text good(kSet);
+  ASSERT_EQ(kOk, Load(good, 18));
+  const CommandParser before = parser_;
+  EXPECT_EQ(kMissing, parser_.SetContent(nullptr, 3));
+  EXPECT_EQ(kMissing, parser_.SetContent("abc", -1));
+  EXPECT_EQ(before.text, parser_.text);
+  EXPECT_EQ(before.contentEnd, parser_.contentEnd);
+  EXPECT_EQ(14, Content().n);
+}
+
+TEST_F(ParserTest, NothingLoaded) {
+  Span c{reinterpret_cast<const char*>(1), 7};
+  EXPECT_EQ(kMissing, parser_.GetContent(&c.p, &c.n));
+  EXPECT_EQ(nullptr, c.p);
+  EXPECT_EQ(0, c.n);
+  for (int32_t step : {0, 1, 2, 3, -1}) {
+    Span e{reinterpret_cast<const char*>(1), 7};
+    EXPECT_EQ(kMissing, Step(step, &e));
+    EXPECT_EQ(nullptr, e.p);
+    EXPECT_EQ(0, e.n);
+  }
+}
+
+TEST_F(ParserTest, StepOutOfRange) {
+  const Text t(kSet);
+  ASSERT_EQ(kOk, Load(t, 18));
+  for (int32_t step : {3, -1, INT32_MIN, INT32_MAX}) {
+    Span e;
+    EXPECT_EQ(kBadStep, Step(step, &e));
+  }
+  EXPECT_EQ(4, t.Offset(parser_.cursor));
+}
+
+TEST_F(ParserTest, NullOutParametersAreRefused) {
+  const Text t(kSet);
+  const char* p;
+  int32_t n;
+  EXPECT_EQ(kMissing, parser_.GetCommand(t.data(), 18, nullptr, &n));
+  EXPECT_EQ(kMissing, parser_.GetCommand(t.data(), 18, &p, nullptr));
+  EXPECT_EQ(nullptr, parser_.text);
+  ASSERT_EQ(kOk, Load(t, 18));
+  EXPECT_EQ(kMissing, parser_.GetContent(nullptr, &n));
+  EXPECT_EQ(kMissing, parser_.GetContent(&p, nullptr));
+  EXPECT_EQ(kMissing, parser_.GetExpression(nullptr, &n, TakeNext));
+  EXPECT_EQ(kMissing, parser_.GetExpression(&p, nullptr, TakeNext));
+  EXPECT_EQ(4, t.Offset(parser_.cursor));
+  const char* v;
+  int32_t vn;
+  EXPECT_EQ(kMissing, CommandParser::GetToken(t.data() + 4, 5, nullptr, &n, &v, &vn));
+  EXPECT_EQ(kMissing, CommandParser::GetToken(t.data() + 4, 5, &p, nullptr, &v, &vn));
+  EXPECT_EQ(kMissing, CommandParser::GetToken(t.data() + 4, 5, &p, &n, nullptr, &vn));
+  EXPECT_EQ(kMissing, CommandParser::GetToken(t.data() + 4, 5, &p, &n, &v, nullptr));
+}
+
+struct TokenCase {
+  const char* expression;
+  int32_t length;  // kOwn: the expression's own length
+  int32_t result;
+  int32_t name_offset;  // -1: null
+  int32_t name_length;
+  int32_t value_offset;  // -1: null
+  int32_t value_length;
+  const char* why;
+};
+
+const TokenCase kTokenCases[] = {
+    {"a=\"1\"", kOwn, kOk, 0, 1, 3, 1, "plain"},
+    {" b=\"22\"", kOwn, kOk, 0, 2, 4, 2, "leading space belongs to the name"},
+    {"a =\"1\"", kOwn, kOk, 0, 2, 4, 1, "space before = belongs to the name"},
+    {"a= \"1\"", kOwn, kOk, 0, 1, 4, 1, "bytes between = and quotation mark are passed over"},
+    {"=\"\"", kOwn, kOk, 0, 0, 2, 0, "empty name and value"},
+    {"a=\"x=y\"", kOwn, kOk, 0, 1, 3, 3, "= inside the value"},
+    {"a=\"1\"", 4, kBadShape, 0, 0, 3, 0, "length ends before the closing mark"},
+    {"a=\"1\"", 2, kBadShape, 0, 0, -1, 0, "length ends before the opening mark"},
+    {"a=\"1\"", 1, kBadShape, -1, 0, -1, 0, "length ends before the ="},
+    {"a=\"1\"", 0, kBadShape, -1, 0, -1, 0, "length 0"},
+    {"a=\"1\"", -3, kBadShape, -1, 0, -1, 0, "negative length"},
+    {"abc", kOwn, kBadShape, -1, 0, -1, 0, "no ="},
+};
+
+TEST(GetToken, Table) {
+  for (const TokenCase& c : kTokenCases) {
+    SCOPED_TRACE(c.why);
+    const Text t(c.expression);
+    Span name{reinterpret_cast<const char*>(1), 9};
+    Span value{reinterpret_cast<const char*>(1), 9};
+    const int32_t length = c.length == kOwn ? t.size() : c.length;
+    EXPECT_EQ(c.result,
+              CommandParser::GetToken(t.data(), length, &name.p, &name.n, &value.p, &value.n));
+    EXPECT_EQ(c.name_offset < 0 ? nullptr : t.data() + c.name_offset, name.p);
+    EXPECT_EQ(c.name_length, name.n);
+    EXPECT_EQ(c.value_offset < 0 ? nullptr : t.data() + c.value_offset, value.p);
+    EXPECT_EQ(c.value_length, value.n);
+  }
+  Span name, value;
+  EXPECT_EQ(kMissing, CommandParser::GetToken(nullptr, 5, &name.p, &name.n, &value.p, &value.n));
+}
+
+TEST_F(ParserTest, EveryExpressionSplitsIntoItsToken) {
+  const Text t("SET(a=\"1\" xyz b=\"22\" c= \"\" )");
+  ASSERT_EQ(kOk, Load(t, t.size()));
+  const std::pair<std::string, std::string> want[] = {{"a", "1"}, {" xyz b", "22"}, {" c", ""}};
+  for (const auto& w : want) {
+    Span e, name, value;
+    ASSERT_EQ(kOk, Step(TakeNext, &e));
+    ASSERT_EQ(kOk, CommandParser::GetToken(e.p, e.n, &name.p, &name.n, &value.p, &value.n));
+    EXPECT_EQ(w.first, std::string(name.p, name.n));
+    EXPECT_EQ(w.second, std::string(value.p, value.n));
+  }
+}
+
+}  // namespace
+}  // namespace vorn
