@@ -1,0 +1,39 @@
+# Helpers shared by the test stages. Source it; do not run it.
+
+# Installs the Debian packages that are missing (as root, or through sudo).
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "== installing: ${missing[*]}"
+  if [ -z "${VORN_APT_UPDATED:-}" ]; then
+    $sudo apt-get update -qq
+    export VORN_APT_UPDATED=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Adds the i386 architecture (for 32-bit Wine) when it is not there yet.
+ensure_i386() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  local sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo dpkg --add-architecture i386
+  unset VORN_APT_UPDATED
+}
+
+njobs() { nproc 2>/dev/null || echo 2; }
+
+# Configures, builds and runs ctest for one preset.
+run_preset() {
+  local preset=$1
+  echo "== $preset: configure, build, test"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
+  ctest --preset "$preset" -j "$(njobs)"
+}

@@ -1,0 +1,3 @@
+# The release library and all its tests on Linux.
+ensure_packages build-essential cmake googletest libgtest-dev
+run_preset release
