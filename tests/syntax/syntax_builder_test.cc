@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/test_heap.h"
+
 namespace vorn {
 namespace {
 
@@ -17,6 +19,20 @@ TEST(SyntaxBuilder, BuildsTheTwoTokenExample) {
   EXPECT_EQ(std::string("SET(a=\"1\" b=\"22\" )", 19), std::string(s, 19));
   EXPECT_EQ(19, b.length);
   EXPECT_EQ(5120, b.capacity);
+}
+
+TEST(SyntaxBuilder, AFailedFirstAllocationLeavesTheBuilderEmpty) {
+  SyntaxBuilder b;
+  testing::TestHeap heap;
+  heap.FailAt(1);
+  EXPECT_EQ(-1, b.AddCommand("SET", 3));
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(nullptr, b.GetSyntaxStr());
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(1u, heap.live_blocks());
+  EXPECT_EQ(5120u, heap.requests().back().size);
+  b.SyntaxFreeMem();
+  EXPECT_EQ(0u, heap.live_blocks());
 }
 
 }  // namespace
