@@ -1,0 +1,50 @@
+// The Base64 kernels: the scalar code, which is the reference, and the SIMD
+// loops chosen once at run time. A kernel does the bulk of the work in whole
+// blocks; everything else (the last short line, "=", the tail) stays with the
+// scalar rules in base64_codec.cc.
+#ifndef VORN_BASE64_KERNELS_H_
+#define VORN_BASE64_KERNELS_H_
+
+#include <cstddef>
+
+namespace vorn {
+namespace base64 {
+
+struct Kernel {
+  const char* name;
+  // Encodes `lines` lines of 57 bytes, each into 76 characters and CR LF.
+  void (*encode_lines)(const unsigned char* in, std::size_t lines, unsigned char* out) noexcept;
+  // Null in the scalar kernel, which decodes byte by byte. Otherwise:
+  // translates whole blocks of text into 6-bit values, one byte each, and
+  // drops every byte outside the alphabet. Stops before a block holding "="
+  // and before the last n % block bytes. Returns the bytes read; *produced
+  // gets the values written (at most the bytes read, plus up to 32 bytes of
+  // scratch written after them).
+  std::size_t (*compact)(const unsigned char* in, std::size_t n, unsigned char* values,
+                         std::size_t* produced) noexcept;
+  // Packs whole blocks of values, four into three bytes, writing nothing
+  // beyond them. Returns the values consumed (a multiple of 4).
+  std::size_t (*pack)(const unsigned char* values, std::size_t count, unsigned char* out) noexcept;
+};
+
+// Kernels of each instruction set, null where the build has none.
+extern const Kernel kScalarKernel;
+extern const Kernel* const kSsse3Kernel;
+extern const Kernel* const kAvx2Kernel;
+
+// The kernel every Encode and Decode uses: the forced one, otherwise the
+// best the processor and the operating system support, chosen on first use.
+const Kernel& ActiveKernel() noexcept;
+
+// For tests and fuzzers. Kernels this machine runs, scalar first, best last.
+const Kernel* const* SupportedKernels(int* count) noexcept;
+// Makes every later call use `kernel` (one of SupportedKernels); null goes
+// back to the automatic choice.
+void ForceKernel(const Kernel* kernel) noexcept;
+// The supported kernel of that name, or null.
+const Kernel* FindKernel(const char* name) noexcept;
+
+}  // namespace base64
+}  // namespace vorn
+
+#endif  // VORN_BASE64_KERNELS_H_

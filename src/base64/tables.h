@@ -1,0 +1,54 @@
+// Tables shared by the Base64 kernels.
+#ifndef VORN_BASE64_TABLES_H_
+#define VORN_BASE64_TABLES_H_
+
+#include <cstdint>
+
+namespace vorn {
+namespace base64 {
+
+inline constexpr char kAlphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+inline constexpr unsigned char kPad = '=';
+// Decoding table entry of every byte outside the alphabet.
+inline constexpr unsigned char kSkip = 0x82;
+
+// 57 input bytes make one line of 76 characters and CR LF.
+inline constexpr int kGroupsPerLine = 19;
+inline constexpr unsigned kLineInput = 3 * kGroupsPerLine;
+inline constexpr unsigned kLineOutput = 4 * kGroupsPerLine + 2;
+
+struct DecodeTable {
+  unsigned char value[256];
+  constexpr DecodeTable() : value() {
+    for (int i = 0; i < 256; ++i) value[i] = kSkip;
+    for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] =
+        static_cast<unsigned char>(i);
+  }
+};
+inline constexpr DecodeTable kDecode;
+
+// For each 8-bit mask of kept bytes: the shuffle that moves the kept bytes of
+// 8 to the front, in order, and how many there are.
+struct CompressTable {
+  uint64_t shuffle[256];
+  unsigned char count[256];
+  constexpr CompressTable() : shuffle(), count() {
+    for (int m = 0; m < 256; ++m) {
+      uint64_t s = 0;
+      int k = 0;
+      for (int i = 0; i < 8; ++i) {
+        if ((m >> i) & 1) s |= uint64_t(i) << (8 * k++);
+      }
+      // Unused lanes repeat index 0; what they produce is overwritten.
+      shuffle[m] = s;
+      count[m] = static_cast<unsigned char>(k);
+    }
+  }
+};
+inline constexpr CompressTable kCompress;
+
+}  // namespace base64
+}  // namespace vorn
+
+#endif  // VORN_BASE64_TABLES_H_

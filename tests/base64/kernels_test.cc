@@ -1,0 +1,255 @@
+// Every SIMD kernel against the scalar one: the same pointer-or-null, the
+// same length and the same whole buffer, zero bytes after the result and
+// buffer size included. Inputs live in heap blocks of their exact size so
+// that sanitizers see any read past them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base64/base64_codec.h"
+#include "base64/kernels.h"
+#include "support/base64_kernels.h"
+#include "support/test_heap.h"
+
+namespace vorn {
+namespace {
+
+using testing::KernelTest;
+using testing::ScopedKernel;
+using testing::TestHeap;
+
+// What a host can observe of a result.
+struct Outcome {
+  bool null = true;
+  int32_t length = 0;
+  std::string block;  // the whole buffer, as many bytes as were allocated
+  bool operator==(const Outcome& o) const {
+    return null == o.null && length == o.length && block == o.block;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << (o.null ? "null" : "block of ") << o.block.size() << " bytes, length "
+            << o.length;
+}
+
+Outcome Observe(const TestHeap& heap, const void* p, int32_t length) {
+  Outcome o;
+  o.null = p == nullptr;
+  o.length = length;
+  if (p != nullptr) {
+    o.block.assign(static_cast<const char*>(p), heap.BlockSize(p));
+  }
+  return o;
+}
+
+// Runs one operation on a scalar codec and on the kernel's codec. The two
+// codecs live as long as the pair, so reuse of their blocks is compared too.
+class CodecPair {
+ public:
+  explicit CodecPair(const base64::Kernel* kernel) : kernel_(kernel) {}
+
+  void Encode(const std::vector<unsigned char>& data) {
+    const unsigned char* p = data.empty() ? nullptr : data.data();
+    static const unsigned char kNothing = 0;
+    if (p == nullptr) p = &kNothing;
+    const int32_t n = static_cast<int32_t>(data.size());
+    Outcome want, got;
+    {
+      ScopedKernel k(&base64::kScalarKernel);
+      want = Observe(heap_, scalar_.Encode(p, n), -1);
+    }
+    {
+      ScopedKernel k(kernel_);
+      got = Observe(heap_, fast_.Encode(p, n), -1);
+    }
+    ASSERT_EQ(want, got) << "encode of " << n << " bytes";
+  }
+
+  void Decode(const std::string& text, int32_t length) {
+    // An exact-size copy, so that a read past the text is a read past a block.
+    std::vector<char> copy(text.begin(), text.end());
+    const char* p = copy.empty() ? "" : copy.data();
+    Outcome want, got;
+    {
+      ScopedKernel k(&base64::kScalarKernel);
+      int32_t n = length;
+      const unsigned char* r = scalar_.Decode(p, &n);
+      want = Observe(heap_, r, n);
+    }
+    {
+      ScopedKernel k(kernel_);
+      int32_t n = length;
+      const unsigned char* r = fast_.Decode(p, &n);
+      got = Observe(heap_, r, n);
+    }
+    ASSERT_EQ(want, got) << "decode of " << length << " bytes of \"" << Printable(text, length)
+                         << "\"";
+  }
+
+  const TestHeap& heap() const { return heap_; }
+
+ private:
+  static std::string Printable(const std::string& text, int32_t length) {
+    std::string s;
+    for (int32_t i = 0; i < length && i < 400; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c < 0x7f) {
+        s += static_cast<char>(c);
+      } else {
+        static const char kHex[] = "0123456789abcdef";
+        s += "\\x";
+        s += kHex[c >> 4];
+        s += kHex[c & 15];
+      }
+    }
+    if (length > 400) s += "...";
+    return s;
+  }
+
+  TestHeap heap_;
+  const base64::Kernel* kernel_;
+  Base64Codec scalar_;
+  Base64Codec fast_;
+};
+
+std::vector<unsigned char> RandomBytes(std::mt19937& rng, std::size_t n) {
+  std::vector<unsigned char> v(n);
+  for (auto& b : v) b = static_cast<unsigned char>(rng());
+  return v;
+}
+
+std::string Encoded(const std::vector<unsigned char>& data) {
+  Base64Codec codec;
+  ScopedKernel k(&base64::kScalarKernel);
+  return codec.Encode(data.empty() ? reinterpret_cast<const unsigned char*>("") : data.data(),
+                      static_cast<int32_t>(data.size()));
+}
+
+// Text made of alphabet characters, CR LF, other bytes and "=", in
+// proportions that differ from text to text: from clean lines to junk.
+std::string RandomText(std::mt19937& rng, std::size_t n) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const int kAlphaPermille[] = {1000, 995, 970, 900, 600, 200};
+  static const int kPadPermille[] = {0, 0, 1, 10, 100, 400};
+  const int alpha = kAlphaPermille[rng() % 6];
+  const int pad = kPadPermille[rng() % 6];
+  std::string s;
+  while (s.size() < n) {
+    const int r = static_cast<int>(rng() % 1000);
+    if (r < pad) {
+      s += '=';
+    } else if (r < pad + alpha) {
+      s += kAlphabet[rng() % 64];
+    } else if (r % 3 == 0) {
+      s += "\r\n";
+    } else {
+      s += static_cast<char>(rng());
+    }
+  }
+  s.resize(n);
+  return s;
+}
+
+class Base64Kernel : public KernelTest {};
+
+TEST_P(Base64Kernel, EncodeMatchesScalar) {
+  CodecPair pair(kernel());
+  std::mt19937 rng(7);
+  // Every length around the first lines, then random ones.
+  for (std::size_t n = 0; n <= 300; ++n) pair.Encode(RandomBytes(rng, n));
+  for (int i = 0; i < 400; ++i) pair.Encode(RandomBytes(rng, rng() % 5001));
+  // Every byte value in every position of a line.
+  for (int b = 0; b < 256; ++b) {
+    std::vector<unsigned char> data(114, static_cast<unsigned char>(b));
+    for (std::size_t i = 0; i < data.size(); i += 5) data[i] = static_cast<unsigned char>(255 - b);
+    pair.Encode(data);
+  }
+}
+
+TEST_P(Base64Kernel, DecodeOfEncodedTextMatchesScalar) {
+  CodecPair pair(kernel());
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = Encoded(RandomBytes(rng, rng() % 3800));
+    const int32_t n = static_cast<int32_t>(text.size());
+    pair.Decode(text, n);
+    // Cut anywhere, also inside a group or between CR and LF.
+    pair.Decode(text, n == 0 ? 0 : static_cast<int32_t>(rng() % n));
+  }
+}
+
+TEST_P(Base64Kernel, DecodeOfMixedTextMatchesScalar) {
+  CodecPair pair(kernel());
+  std::mt19937 rng(13);
+  for (int i = 0; i < 1500; ++i) {
+    const std::string text = RandomText(rng, rng() % 5001);
+    const int32_t n = static_cast<int32_t>(text.size());
+    pair.Decode(text, n);
+    pair.Decode(text, n == 0 ? 0 : static_cast<int32_t>(rng() % n));
+  }
+}
+
+// One odd byte, alone or followed by "=", at every position of two blocks of
+// alphabet characters, with the text also starting and ending at each offset.
+TEST_P(Base64Kernel, DecodeOfEveryByteInEveryPositionMatchesScalar) {
+  CodecPair pair(kernel());
+  const std::string clean =
+      "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2";
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t pos = 0; pos < clean.size(); ++pos) {
+      std::string text = clean;
+      text[pos] = static_cast<char>(b);
+      pair.Decode(text, static_cast<int32_t>(text.size()));
+      if (pos + 1 < text.size()) {
+        text[pos + 1] = '=';
+        pair.Decode(text, static_cast<int32_t>(text.size()));
+      }
+    }
+  }
+  for (std::size_t from = 0; from < clean.size(); ++from) {
+    pair.Decode(clean.substr(from), static_cast<int32_t>(clean.size() - from));
+    pair.Decode("=" + clean.substr(from), static_cast<int32_t>(clean.size() - from + 1));
+    pair.Decode("\r\n=" + clean.substr(from), static_cast<int32_t>(clean.size() - from + 3));
+  }
+}
+
+// Big and small results in turn: a reused block must never show what an
+// earlier, longer result left in it.
+TEST_P(Base64Kernel, ResultsAfterLongerOnesMatchScalar) {
+  CodecPair pair(kernel());
+  std::mt19937 rng(17);
+  for (int i = 0; i < 200; ++i) {
+    const std::size_t n = i % 2 == 0 ? 3000 + rng() % 2000 : rng() % 100;
+    if (rng() % 2 == 0) {
+      pair.Encode(RandomBytes(rng, n));
+    } else {
+      const std::string text = i % 3 == 0 ? RandomText(rng, n) : Encoded(RandomBytes(rng, n));
+      pair.Decode(text, static_cast<int32_t>(text.size()));
+    }
+  }
+  EXPECT_EQ(2u, pair.heap().live_blocks());
+}
+
+VORN_INSTANTIATE_KERNEL_TESTS(Base64Kernel);
+
+TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
+  int count = 0;
+  const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(&base64::kScalarKernel, kernels[0]);
+  EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
+  {
+    ScopedKernel k(&base64::kScalarKernel);
+    EXPECT_EQ(&base64::kScalarKernel, &base64::ActiveKernel());
+  }
+  EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
+  EXPECT_EQ(nullptr, base64::FindKernel("no such kernel"));
+}
+
+}  // namespace
+}  // namespace vorn

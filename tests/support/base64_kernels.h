@@ -1,0 +1,67 @@
+// Runs codec tests once per Base64 kernel that this machine supports.
+//
+//   class MyTest : public vorn::testing::KernelTest {};
+//   TEST_P(MyTest, Something) { ... }   // the kernel of the row is in force
+//   VORN_INSTANTIATE_KERNEL_TESTS(MyTest);
+//
+// One kernel alone: --gtest_filter='*/avx2' (or ssse3, scalar).
+#ifndef VORN_TESTS_SUPPORT_BASE64_KERNELS_H_
+#define VORN_TESTS_SUPPORT_BASE64_KERNELS_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base64/kernels.h"
+
+namespace vorn {
+namespace testing {
+
+inline std::vector<std::string> SupportedKernelNames() {
+  int count = 0;
+  const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(kernels[i]->name);
+  return names;
+}
+
+// Makes every codec call in scope use one kernel.
+class ScopedKernel {
+ public:
+  explicit ScopedKernel(const base64::Kernel* kernel) { base64::ForceKernel(kernel); }
+  explicit ScopedKernel(const std::string& name) : ScopedKernel(base64::FindKernel(name.c_str())) {}
+  ~ScopedKernel() { base64::ForceKernel(nullptr); }
+  ScopedKernel(const ScopedKernel&) = delete;
+  ScopedKernel& operator=(const ScopedKernel&) = delete;
+};
+
+class KernelTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    kernel_ = base64::FindKernel(GetParam().c_str());
+    ASSERT_NE(nullptr, kernel_);
+    base64::ForceKernel(kernel_);
+  }
+  void TearDown() override { base64::ForceKernel(nullptr); }
+  const base64::Kernel* kernel() const { return kernel_; }
+
+ private:
+  const base64::Kernel* kernel_ = nullptr;
+};
+
+struct KernelParamName {
+  std::string operator()(const ::testing::TestParamInfo<std::string>& row) const {
+    return row.param;
+  }
+};
+
+#define VORN_INSTANTIATE_KERNEL_TESTS(suite)                                         \
+  INSTANTIATE_TEST_SUITE_P(Kernels, suite,                                           \
+                           ::testing::ValuesIn(::vorn::testing::SupportedKernelNames()), \
+                           ::vorn::testing::KernelParamName())
+
+}  // namespace testing
+}  // namespace vorn
+
+#endif  // VORN_TESTS_SUPPORT_BASE64_KERNELS_H_
