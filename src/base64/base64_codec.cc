@@ -73,9 +73,9 @@ std::size_t DecodeScalar(const unsigned char* in, std::size_t n, unsigned char* 
 }
 
 // The SIMD decoders: the kernel turns text into a run of 6-bit values a
-// chunk at a time, dropping passed-over bytes; the blocks it leaves (those
-// holding "=", and the short tail) go through the scalar rules byte by byte,
-// appending to the same run; then the run is packed into bytes.
+// chunk at a time, dropping passed-over bytes; what it leaves (each "=",
+// and the short tail) goes through the scalar rules byte by byte, appending
+// to the same run; then the run is packed into bytes.
 std::size_t DecodeWithKernel(const base64::Kernel& kernel, const unsigned char* in,
                              std::size_t n, unsigned char* out) noexcept {
   constexpr std::size_t kChunk = 4096;
@@ -94,8 +94,8 @@ std::size_t DecodeWithKernel(const base64::Kernel& kernel, const unsigned char* 
       pos += kernel.compact(in + pos, take, values + count, &produced);
       count += produced;
       if (pos == n || count + kStep > kChunk) break;
-      // The next block holds "=" or is the last, short one.
-      const std::size_t stop = n - pos < kStep ? n : pos + kStep;
+      // The kernel stopped at an "=" or before a tail shorter than its block.
+      const std::size_t stop = in[pos] == kPad ? pos + 1 : n - pos < kStep ? n : pos + kStep;
       for (; pos < stop; ++pos) {
         const unsigned char c = in[pos];
         if (c == kPad && (pos == 0 || kDecode.value[in[pos - 1]] != kSkip)) {

@@ -16,10 +16,10 @@ struct Kernel {
   void (*encode_lines)(const unsigned char* in, std::size_t lines, unsigned char* out) noexcept;
   // Null in the scalar kernel, which decodes byte by byte. Otherwise:
   // translates whole blocks of text into 6-bit values, one byte each, and
-  // drops every byte outside the alphabet. Stops before a block holding "="
-  // and before the last n % block bytes. Returns the bytes read; *produced
-  // gets the values written (at most the bytes read, plus up to 32 bytes of
-  // scratch written after them).
+  // drops every byte outside the alphabet. Stops at the first "=" and
+  // before a tail shorter than its smallest block. Returns the bytes read;
+  // *produced gets the values written (at most the bytes read; up to 32
+  // bytes of scratch may be written after them).
   std::size_t (*compact)(const unsigned char* in, std::size_t n, unsigned char* values,
                          std::size_t* produced) noexcept;
   // Packs whole blocks of values, four into three bytes, writing nothing

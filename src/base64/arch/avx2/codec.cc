@@ -118,7 +118,6 @@ VORN_AVX2 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned c
   unsigned char* out = values;
   for (; n - read >= 32; read += 32) {
     const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, pad)) != 0) break;
     const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(text, 4), nibble);
     const __m256i lo = _mm256_and_si256(text, nibble);
     const __m256i bad =
@@ -130,10 +129,39 @@ VORN_AVX2 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned c
     if (valid == 0xffffffffu) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
       out += 32;
-    } else {
-      out += Compress16(_mm256_castsi256_si128(v), valid & 0xffff, out);
-      out += Compress16(_mm256_extracti128_si256(v, 1), valid >> 16, out);
+      continue;
     }
+    // "=" is outside the alphabet, so only a block with gaps can hold one.
+    // The values before the first "=" are kept; the scalar rules take over
+    // at the "=".
+    const unsigned pads = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, pad)));
+    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 32;
+    const unsigned keep = first == 32 ? valid : valid & ((1u << first) - 1);
+    out += Compress16(_mm256_castsi256_si128(v), keep & 0xffff, out);
+    out += Compress16(_mm256_extracti128_si256(v, 1), keep >> 16, out);
+    if (pads != 0) {
+      *produced = static_cast<std::size_t>(out - values);
+      return read + first;
+    }
+  }
+  // One more half block, so that less is left to the scalar rules.
+  if (n - read >= 16) {
+    const __m128i text = Load16(in + read);
+    const __m128i nib = _mm_set1_epi8(0x0f);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi32(text, 4), nib);
+    const __m128i lo = _mm_and_si128(text, nib);
+    const __m128i bad = _mm_and_si128(_mm_shuffle_epi8(_mm256_castsi256_si128(lut_lo), lo),
+                                      _mm_shuffle_epi8(_mm256_castsi256_si128(lut_hi), hi));
+    const unsigned valid =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())));
+    const __m128i v = _mm_add_epi8(
+        text, _mm_shuffle_epi8(_mm256_castsi256_si128(lut_roll),
+                               _mm_add_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('/')), hi)));
+    const unsigned pads = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(static_cast<char>(kPad)))));
+    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 16;
+    out += Compress16(v, valid & ((1u << first) - 1), out);
+    read += first;
   }
   *produced = static_cast<std::size_t>(out - values);
   return read;

@@ -111,12 +111,19 @@ VORN_SSSE3 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned 
     unsigned valid, pads;
     const __m128i v =
         Translate(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + read)), &valid, &pads);
-    if (pads != 0) break;
     if (valid == 0xffff) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
       out += 16;
-    } else {
-      out += Compress(v, valid, out);
+      continue;
+    }
+    // "=" is outside the alphabet, so only a block with gaps can hold one.
+    // The values before the first "=" are kept; the scalar rules take over
+    // at the "=".
+    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 16;
+    out += Compress(v, valid & ((1u << first) - 1), out);
+    if (pads != 0) {
+      read += first;
+      break;
     }
   }
   *produced = static_cast<std::size_t>(out - values);
