@@ -78,7 +78,7 @@ std::size_t DecodeScalar(const unsigned char* in, std::size_t n, unsigned char* 
 // to the same run; then the run is packed into bytes.
 std::size_t DecodeWithKernel(const base64::Kernel& kernel, const unsigned char* in,
                              std::size_t n, unsigned char* out) noexcept {
-  constexpr std::size_t kChunk = 4096;
+  constexpr std::size_t kChunk = 8192;
   constexpr std::size_t kStep = 32;
   // Room for the scratch bytes that the kernel writes beyond its values.
   unsigned char values[kChunk + 64];
