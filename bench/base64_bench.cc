@@ -63,7 +63,8 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// Page faults per call: 0 once the codec's block is reused.
+// Page faults per call, counted from the third call on: 0 once the codec's
+// block is reused.
 void CountFaults(benchmark::State& state, long before) {
   state.counters["faults"] = benchmark::Counter(
       static_cast<double>(MinorFaults() - before) / static_cast<double>(state.iterations()));
@@ -80,6 +81,7 @@ void VornEncode(benchmark::State& state, const vorn::base64::Kernel* kernel) {
   vorn::base64::ForceKernel(kernel);
   vorn::Base64Codec codec;
   if (Text(n) != codec.Encode(data.data(), static_cast<int32_t>(n))) Fail("encode differs");
+  codec.Encode(data.data(), static_cast<int32_t>(n));
   const long faults = MinorFaults();
   for (auto _ : state) {
     benchmark::DoNotOptimize(codec.Encode(data.data(), static_cast<int32_t>(n)));
@@ -100,6 +102,9 @@ void VornDecode(benchmark::State& state, const vorn::base64::Kernel* kernel) {
   if (length != static_cast<int32_t>(n) || std::memcmp(bytes, Data(n).data(), n) != 0) {
     Fail("decode differs");
   }
+  // The second call is the first to touch the zeros after the bytes.
+  length = static_cast<int32_t>(text.size());
+  codec.Decode(text.data(), &length);
   const long faults = MinorFaults();
   for (auto _ : state) {
     length = static_cast<int32_t>(text.size());
