@@ -6,6 +6,7 @@
 // one size compare directly.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,9 +193,13 @@ void Memcpy(benchmark::State& state, bool text) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const void* src = text ? static_cast<const void*>(Text(n).data()) : Data(n).data();
   const std::size_t len = text ? Text(n).size() : n;
-  std::vector<unsigned char> out(len);
+  // A destination 64 bytes off the source's offset within a page: glibc's
+  // copy slows down sharply on this kind of machine when the two coincide.
+  std::vector<unsigned char> out(len + 4096);
+  unsigned char* dst = out.data() + ((reinterpret_cast<std::uintptr_t>(src) + 64 -
+                                      reinterpret_cast<std::uintptr_t>(out.data())) & 4095);
   for (auto _ : state) {
-    std::memcpy(out.data(), src, len);
+    std::memcpy(dst, src, len);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
