@@ -527,6 +527,20 @@ std::vector<Step> GrowingScript() {
   };
 }
 
+TEST(SyntaxBuilder, AFailedFirstAllocationLeavesTheBuilderEmpty) {
+  SyntaxBuilder b;
+  testing::TestHeap heap;
+  heap.FailAt(1);
+  EXPECT_EQ(-1, b.AddCommand("SET", 3));
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(nullptr, b.GetSyntaxStr());
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(1u, heap.live_blocks());
+  EXPECT_EQ(5120u, heap.requests().back().size);
+  b.SyntaxFreeMem();
+  EXPECT_EQ(0u, heap.live_blocks());
+}
+
 TEST(SyntaxBuilderFailedAllocation, EachFailureLeavesTheTextAsItWas) {
   std::string expected;
   std::vector<TestHeap::Kind> kinds;
