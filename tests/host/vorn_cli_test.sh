@@ -98,7 +98,7 @@ SET(|byte 3: nothing follows the "("
 A(x="1"(|byte 7: a second "("; the first is at byte 1
 SET(a="1"|byte 9: no ")" closes the "(" at byte 3
 SET(a=1)|byte 5: no '"' opens a value after this "="
-SET(a="1" b="2 )|byte 12: the value opened here has no closing '"' before the ")" at byte 15
+SET(a="1" b="2 )|byte 12: the value opened here has no closing '"' before the ")" at byte 15 that ends the content (the expression starts at byte 9)
 SET(a="(1)")|byte 7: a second "("
 SET\000(a="1")|the NUL at byte 3 ends the text
 CASES

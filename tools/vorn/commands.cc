@@ -47,7 +47,8 @@ std::string WhyNoCommand(std::string_view text) {
 std::string WhyNoExpression(std::string_view text, std::size_t cursor, std::size_t close) {
   const std::string_view content = text.substr(0, close);
   const std::size_t equals = content.find('=', cursor);
-  const std::string where = " before the \")\" at " + At(close) + " that ends the content";
+  const std::string where = " before the \")\" at " + At(close) +
+                            " that ends the content (the expression starts at " + At(cursor) + ")";
   if (equals == std::string_view::npos) {
     return At(cursor) + ": bytes without \"=\"" + where;
   }
