@@ -2,7 +2,8 @@
 # under Wine: the unit tests of the three families, the export tests, and
 # the DLL's own tests (tests/windows).
 ensure_i386
-ensure_packages cmake googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 \
+# Only the -posix compilers are used (see cmake/toolchain-mingw-w64-i686.cmake).
+ensure_packages cmake googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
   mingw-w64-i686-dev wine wine32:i386
 
 echo "== mingw32: configure, build"
