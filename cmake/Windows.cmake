@@ -52,10 +52,8 @@ if(MINGW)
     COMMENT "Writing the import libraries of VORN_Utils.dll"
     VERBATIM)
 
-  install(TARGETS VORN_Utils
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(FILES ${vorn_lib} ${vorn_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/include/VORN_Utils.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  # The DLL, its import library and the header are installed with the
+  # other targets; these two belong to Windows alone.
+  install(FILES ${vorn_lib} ${vorn_def}
+    DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endif()
