@@ -2,23 +2,529 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/test_heap.h"
+#include "syntax/command_parser.h"
 
 namespace vorn {
 namespace {
 
-TEST(SyntaxBuilder, BuildsTheTwoTokenExample) {
+using namespace std::string_literals;
+using testing::TestHeap;
+
+// Everything written so far, NULs included.
+std::string Text(const SyntaxBuilder& b) {
+  return b.buffer == nullptr ? std::string() : std::string(b.buffer, b.length);
+}
+
+// What a builder looks like from outside; a call that fails must leave it so.
+struct Snapshot {
+  explicit Snapshot(const SyntaxBuilder& b)
+      : buffer(b.buffer), capacity(b.capacity), length(b.length), text(Text(b)) {}
+  bool operator==(const Snapshot& o) const {
+    return buffer == o.buffer && capacity == o.capacity && length == o.length && text == o.text;
+  }
+  const char* buffer;
+  int32_t capacity;
+  int32_t length;
+  std::string text;
+};
+
+void PrintTo(const Snapshot& s, std::ostream* os) {
+  *os << "{buffer " << static_cast<const void*>(s.buffer) << ", capacity " << s.capacity
+      << ", length " << s.length << "}";
+}
+
+// ---------------------------------------------------------------------------
+// The bytes written.
+
+struct Piece {
+  bool token;         // a token, or raw content
+  std::string name;   // the token's name, or the raw bytes
+  std::string value;  // the token's value
+};
+
+struct BytesCase {
+  const char* label;
+  std::string command;
+  std::vector<Piece> pieces;
+  std::string expected;  // the whole buffer after one close, NUL included
+};
+
+class SyntaxBuilderBytes : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(SyntaxBuilderBytes, WritesExactlyTheseBytes) {
+  const BytesCase& c = GetParam();
+  // Every piece is followed by bytes it must not take: only the given
+  // length counts.
+  auto padded = [](const std::string& s) { return s + "##"; };
+  SyntaxBuilder b;
+  const std::string command = padded(c.command);
+  ASSERT_EQ(0, b.AddCommand(command.data(), static_cast<int32_t>(c.command.size())));
+  for (const Piece& p : c.pieces) {
+    const std::string name = padded(p.name);
+    const std::string value = padded(p.value);
+    if (p.token) {
+      ASSERT_EQ(0, b.AddToken(name.data(), static_cast<int32_t>(p.name.size()), value.data(),
+                              static_cast<int32_t>(p.value.size())));
+    } else {
+      ASSERT_EQ(0, b.AddContent(name.data(), static_cast<int32_t>(p.name.size())));
+    }
+  }
+  const char* s = b.GetSyntaxStr();
+  ASSERT_EQ(b.buffer, s);
+  EXPECT_EQ(c.expected, Text(b));
+  EXPECT_EQ(static_cast<int32_t>(c.expected.size()), b.length);
+  EXPECT_EQ(5120, b.capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SyntaxBuilderBytes,
+    ::testing::Values(
+        BytesCase{"TwoTokens", "SET", {{true, "a", "1"}, {true, "b", "22"}},
+                  "SET(a=\"1\" b=\"22\" )\0"s},
+        BytesCase{"RawContentAfterTokens",
+                  "SET",
+                  {{true, "a", "1"}, {true, "b", "22"}, {false, "xyz", ""}},
+                  "SET(a=\"1\" b=\"22\" xyz)\0"s},
+        BytesCase{"RawContentBetweenTokens",
+                  "SET",
+                  {{true, "a", "1"}, {false, "xyz", ""}, {true, "b", "22"}},
+                  "SET(a=\"1\" xyzb=\"22\" )\0"s},
+        BytesCase{"EmptyValue", "SET", {{true, "k", ""}}, "SET(k=\"\" )\0"s},
+        BytesCase{"EmptyNameAndValue", "SET", {{true, "", ""}}, "SET(=\"\" )\0"s},
+        BytesCase{"RawContentAloneHasNoSpace", "SET", {{false, "abc", ""}}, "SET(abc)\0"s},
+        BytesCase{"EmptyRawContent", "SET", {{false, "", ""}}, "SET()\0"s},
+        BytesCase{"NoPieces", "SET", {}, "SET()\0"s},
+        BytesCase{"EmptyCommandName", "", {}, "()\0"s},
+        BytesCase{"EmptyCommandNameWithToken", "", {{true, "a", "1"}}, "(a=\"1\" )\0"s},
+        // Bytes are copied as they are: delimiters, NULs and high bytes.
+        BytesCase{"DelimitersCopiedUnchanged",
+                  "S(T",
+                  {{true, "x)", "\"=("}, {false, " )", ""}},
+                  "S(T(x)=\"\"=(\"  ))\0"s},
+        BytesCase{"NulAndHighBytesCopied",
+                  "\xff\x80"s,
+                  {{true, "n\0m"s, "v\0\xfe"s}, {false, "\0\0"s, ""}},
+                  "\xff\x80(n\0m=\"v\0\xfe\" \0\0)\0"s}),
+    [](const ::testing::TestParamInfo<BytesCase>& param_info) { return param_info.param.label; });
+
+// ---------------------------------------------------------------------------
+// States: empty, building, closed.
+
+TEST(SyntaxBuilderStates, NothingWorksBeforeACommandIsStarted) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  EXPECT_EQ(-1, b.AddToken("a", 1, "1", 1));
+  EXPECT_EQ(-1, b.AddContent("x", 1));
+  EXPECT_EQ(nullptr, b.GetSyntaxStr());
+  // And the same once a text has been released.
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  b.SyntaxFreeMem();
+  EXPECT_EQ(-1, b.AddToken("a", 1, "1", 1));
+  EXPECT_EQ(-1, b.AddContent("x", 1));
+  EXPECT_EQ(nullptr, b.GetSyntaxStr());
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(0, b.capacity);
+  EXPECT_EQ(0, b.length);
+  EXPECT_EQ(1, heap.request_count());
+  EXPECT_EQ(0u, heap.live_blocks());
+  b.SyntaxFreeMem();  // releasing nothing is harmless
+}
+
+TEST(SyntaxBuilderStates, NullPiecesAreRefused) {
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  const Snapshot before(b);
+  EXPECT_EQ(-1, b.AddToken(nullptr, 0, "1", 1));
+  EXPECT_EQ(-1, b.AddToken("a", 1, nullptr, 0));
+  EXPECT_EQ(-1, b.AddContent(nullptr, 0));
+  EXPECT_EQ(before, Snapshot(b));
+}
+
+TEST(SyntaxBuilderStates, ANewCommandReleasesTheOldText) {
+  TestHeap heap;
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
   ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
-  ASSERT_EQ(0, b.AddToken("b", 1, "22", 2));
+  ASSERT_NE(nullptr, b.GetSyntaxStr());
+  ASSERT_EQ(0, b.AddCommand("GET", 3));
+  EXPECT_EQ(1u, heap.live_blocks());
+  EXPECT_EQ("GET(", Text(b));
+  EXPECT_EQ(5120, b.capacity);
+
+  // A null name releases it too and leaves nothing started.
+  EXPECT_EQ(-1, b.AddCommand(nullptr, 3));
+  EXPECT_EQ(0u, heap.live_blocks());
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(0, b.capacity);
+  EXPECT_EQ(0, b.length);
+  EXPECT_EQ(nullptr, b.GetSyntaxStr());
+  EXPECT_EQ(-1, b.AddToken("a", 1, "1", 1));
+  EXPECT_EQ(0, heap.foreign_frees());
+}
+
+TEST(SyntaxBuilderStates, ASecondCloseAddsAnotherParenthesisBehindTheNul) {
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  const char* first = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(12, b.length);
+  const char* second = b.GetSyntaxStr();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(14, b.length);
+  EXPECT_STREQ("SET(a=\"1\" )", second);
+  EXPECT_EQ("SET(a=\"1\" )\0)\0"s, Text(b));
+}
+
+TEST(SyntaxBuilderStates, ASecondCloseThatMustGrowKeepsTheText) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  // Length 5117: the first close fits, the second does not.
+  ASSERT_EQ(0, b.AddContent(std::string(5113, 'x').data(), 5113));
+  ASSERT_NE(nullptr, b.GetSyntaxStr());
+  EXPECT_EQ(5119, b.length);
+  EXPECT_EQ(5120, b.capacity);
+  const std::string first(b.buffer);
+  const char* second = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(first, std::string(second));
+  EXPECT_EQ(5121, b.length);
+  EXPECT_EQ(5136, b.capacity);
+  EXPECT_EQ(")\0)\0"s, Text(b).substr(5117));
+  ASSERT_EQ(2, heap.request_count());
+  EXPECT_EQ(5136u, heap.requests()[1].size);
+}
+
+TEST(SyntaxBuilderStates, AppendsAfterACloseLandBehindTheNul) {
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  ASSERT_NE(nullptr, b.GetSyntaxStr());
+  EXPECT_EQ(0, b.AddToken("c", 1, "3", 1));
+  EXPECT_EQ(0, b.AddContent("zz", 2));
   const char* s = b.GetSyntaxStr();
   ASSERT_NE(nullptr, s);
-  EXPECT_EQ(std::string("SET(a=\"1\" b=\"22\" )", 19), std::string(s, 19));
-  EXPECT_EQ(19, b.length);
+  EXPECT_STREQ("SET(a=\"1\" )", s);
+  EXPECT_EQ("SET(a=\"1\" )\0c=\"3\" zz)\0"s, Text(b));
+}
+
+// ---------------------------------------------------------------------------
+// Growth. After a 3-byte name the text holds 4 bytes of 5120.
+
+struct GrowthCase {
+  const char* label;
+  int32_t raw_before;  // raw bytes appended first, without growth
+  bool token;          // then a token of `size` bytes in all, or raw content
+  int32_t size;
+  int32_t step;  // expected growth, 0 for none
+};
+
+class SyntaxBuilderGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(SyntaxBuilderGrowth, GrowsOnceByTheStep) {
+  const GrowthCase& c = GetParam();
+  TestHeap heap;
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  std::string expected = "SET(";
+  if (c.raw_before > 0) {
+    const std::string raw(c.raw_before, 'r');
+    ASSERT_EQ(0, b.AddContent(raw.data(), c.raw_before));
+    expected += raw;
+  }
+  ASSERT_EQ(1, heap.request_count());
+  if (c.token) {
+    const std::string value(c.size - 5, 'v');
+    ASSERT_EQ(0, b.AddToken("n", 1, value.data(), c.size - 5));
+    expected += "n=\"" + value + "\" ";
+  } else {
+    const std::string raw(c.size, 'c');
+    ASSERT_EQ(0, b.AddContent(raw.data(), c.size));
+    expected += raw;
+  }
+  EXPECT_EQ(expected, Text(b));
+  EXPECT_EQ(5120 + c.step, b.capacity);
+  EXPECT_EQ(static_cast<std::size_t>(b.capacity), heap.BlockSize(b.buffer));
+  if (c.step == 0) {
+    EXPECT_EQ(1, heap.request_count());
+  } else {
+    ASSERT_EQ(2, heap.request_count());
+    EXPECT_EQ(TestHeap::Kind::kRealloc, heap.requests()[1].kind);
+    // The grown part is zero-filled like the first allocation.
+    const std::string tail(b.buffer + b.length, b.capacity - b.length);
+    EXPECT_EQ(std::string(tail.size(), '\0'), tail);
+  }
+  const char* s = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(expected + ")", std::string(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, SyntaxBuilderGrowth,
+    ::testing::Values(
+        // Raw content keeps one spare byte: 4 + 5114 + 1 < 5120.
+        GrowthCase{"Raw5114Fits", 0, false, 5114, 0},
+        GrowthCase{"Raw5115GrowsBy5131", 0, false, 5115, 5131},
+        GrowthCase{"Raw5200GrowsBy5216", 0, false, 5200, 5216},
+        // A token has none: 4 + 5115 < 5120.
+        GrowthCase{"Token5115Fits", 0, true, 5115, 0},
+        GrowthCase{"Token5116GrowsBy5132", 0, true, 5116, 5132},
+        // Small appends into a full buffer grow by the smallest step.
+        GrowthCase{"SmallRawGrowsBy5120", 5114, false, 1, 5120},
+        GrowthCase{"SmallTokenGrowsBy5120", 5114, true, 5, 5120},
+        // n + 16 == 5120 takes n + 16, the same size.
+        GrowthCase{"Raw5104GrowsBy5120", 5114, false, 5104, 5120},
+        GrowthCase{"Raw5105GrowsBy5121", 5114, false, 5105, 5121}),
+    [](const ::testing::TestParamInfo<GrowthCase>& param_info) { return param_info.param.label; });
+
+TEST(SyntaxBuilderGrowth, TokenOf5115BytesLeavesLength5119) {
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("n", 1, std::string(5110, 'v').data(), 5110));
+  EXPECT_EQ(5119, b.length);
   EXPECT_EQ(5120, b.capacity);
+}
+
+TEST(SyntaxBuilderGrowth, ClosingGrowsBy16WhenTheNulWouldNotFit) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  // Length 5118: ")" and NUL fill the buffer exactly.
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddContent(std::string(5114, 'x').data(), 5114));
+  ASSERT_NE(nullptr, b.GetSyntaxStr());
+  EXPECT_EQ(5120, b.capacity);
+  EXPECT_EQ(5120, b.length);
+  EXPECT_EQ(1, heap.request_count());
+
+  // Length 5119 after a token: length + 1 reaches the capacity.
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("n", 1, std::string(5110, 'v').data(), 5110));
+  const char* s = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(5136, b.capacity);
+  EXPECT_EQ(5121, b.length);
+  EXPECT_EQ(5120u, std::strlen(s));
+  ASSERT_EQ(3, heap.request_count());
+  EXPECT_EQ(5136u, heap.requests()[2].size);
+}
+
+// ---------------------------------------------------------------------------
+// Lengths and sizes out of range.
+
+TEST(SyntaxBuilderRefusals, NegativeLengthsCopyNothing) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  const Snapshot before(b);
+  const struct {
+    int32_t name;
+    int32_t value;
+  } tokens[] = {{-1, 1}, {1, -1}, {-1, -1}, {INT32_MIN, 0}, {0, INT32_MIN},
+                // The sums are harmless; each length alone is not.
+                {-4, 4}, {5, -5}, {-5, 1}};
+  for (const auto& t : tokens) {
+    EXPECT_EQ(-1, b.AddToken("abcde", t.name, "vwxyz", t.value)) << t.name << "/" << t.value;
+  }
+  EXPECT_EQ(-1, b.AddContent("x", -1));
+  EXPECT_EQ(-1, b.AddContent("x", INT32_MIN));
+  EXPECT_EQ(before, Snapshot(b));
+  EXPECT_EQ(1, heap.request_count());
+
+  // A new command releases the old text first, then refuses.
+  EXPECT_EQ(-1, b.AddCommand("SET", -1));
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(0, b.length);
+  EXPECT_EQ(0u, heap.live_blocks());
+  EXPECT_EQ(-1, b.AddCommand("SET", INT32_MIN));
+  EXPECT_EQ(1, heap.request_count());
+}
+
+struct LongNameCase {
+  int32_t length;
+  std::size_t first_allocation;
+};
+
+class SyntaxBuilderLongName : public ::testing::TestWithParam<LongNameCase> {};
+
+TEST_P(SyntaxBuilderLongName, FitsTheFirstAllocation) {
+  const LongNameCase& c = GetParam();
+  TestHeap heap;
+  SyntaxBuilder b;
+  const std::string name(c.length, 'N');
+  ASSERT_EQ(0, b.AddCommand(name.data(), c.length));
+  ASSERT_EQ(1, heap.request_count());
+  EXPECT_EQ(TestHeap::Kind::kCalloc, heap.requests()[0].kind);
+  EXPECT_EQ(c.first_allocation, heap.requests()[0].size);
+  EXPECT_EQ(static_cast<int32_t>(c.first_allocation), b.capacity);
+  EXPECT_EQ(c.length + 1, b.length);
+  EXPECT_EQ(name + "(", Text(b));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  const char* s = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(name + "(a=\"1\" )", std::string(s));
+  EXPECT_EQ(static_cast<std::size_t>(b.capacity), heap.BlockSize(b.buffer));
+}
+
+// Up to 5119 bytes the name and "(" fit 5120; beyond, the first allocation
+// grows by the step for name length + 1.
+INSTANTIATE_TEST_SUITE_P(Names, SyntaxBuilderLongName,
+                         ::testing::Values(LongNameCase{5118, 5120}, LongNameCase{5119, 5120},
+                                           LongNameCase{5120, 5120 + 5137},
+                                           LongNameCase{10000, 5120 + 10017}));
+
+// A builder that claims a text of nearly INT32_MAX bytes over its real
+// 5120-byte block. Only calls that must refuse before writing anything are
+// tried on it, and the heap refuses anything large, so no gigabyte is ever
+// needed.
+enum class Call { kToken, kContent, kClose };
+
+struct NearLimitCase {
+  const char* label;
+  int32_t capacity;
+  int32_t length;
+  Call call;
+  int32_t size;  // token bytes in all (name of 1) or raw bytes
+  bool asks_heap;  // for INT32_MAX bytes, which the heap refuses
+};
+
+class SyntaxBuilderNearLimit : public ::testing::TestWithParam<NearLimitCase> {};
+
+TEST_P(SyntaxBuilderNearLimit, RefusesAndChangesNothing) {
+  const NearLimitCase& c = GetParam();
+  TestHeap heap;
+  heap.RefuseAbove(1 << 20);
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  char* const block = b.buffer;
+  const std::string bytes(block, 5120);
+  b.capacity = c.capacity;
+  b.length = c.length;
+
+  // Nothing is copied from these: the pointers need only be valid.
+  const char value[] = "v";
+  switch (c.call) {
+    case Call::kToken:
+      EXPECT_EQ(-1, b.AddToken("n", 1, value, c.size - 5));
+      break;
+    case Call::kContent:
+      EXPECT_EQ(-1, b.AddContent(value, c.size));
+      break;
+    case Call::kClose:
+      EXPECT_EQ(nullptr, b.GetSyntaxStr());
+      break;
+  }
+  EXPECT_EQ(block, b.buffer);
+  EXPECT_EQ(c.capacity, b.capacity);
+  EXPECT_EQ(c.length, b.length);
+  EXPECT_EQ(bytes, std::string(block, 5120));
+  if (c.asks_heap) {
+    ASSERT_EQ(2, heap.request_count());
+    EXPECT_EQ(static_cast<std::size_t>(INT32_MAX), heap.requests()[1].size);
+  } else {
+    EXPECT_EQ(1, heap.request_count());
+  }
+  b.capacity = 5120;
+  b.length = 11;
+}
+
+constexpr int32_t kMax = INT32_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SyntaxBuilderNearLimit,
+    ::testing::Values(
+        // The new length would pass INT32_MAX.
+        NearLimitCase{"ContentPastMaxLength", kMax, kMax - 10, Call::kContent, 11, false},
+        NearLimitCase{"TokenPastMaxLength", kMax, kMax - 10, Call::kToken, 11, false},
+        NearLimitCase{"HugeContent", 5120, 11, Call::kContent, kMax, false},
+        NearLimitCase{"HugeToken", 5120, 11, Call::kToken, kMax, false},
+        // The length fits, the grown capacity would not.
+        NearLimitCase{"ContentPastMaxCapacity", kMax, kMax - 10, Call::kContent, 9, false},
+        NearLimitCase{"TokenPastMaxCapacity", kMax, kMax - 10, Call::kToken, 10, false},
+        NearLimitCase{"CloseAtMaxCapacity", kMax, kMax - 1, Call::kClose, 0, false},
+        NearLimitCase{"ContentStepOnePastMax", kMax - 5120, kMax - 5130, Call::kContent, 5105,
+                      false},
+        NearLimitCase{"TokenStepOnePastMax", kMax - 5120, kMax - 5130, Call::kToken, 5105,
+                      false},
+        // Growing to exactly INT32_MAX is tried; the heap says no.
+        NearLimitCase{"ContentGrowsToMax", kMax - 5120, kMax - 5130, Call::kContent, 5104,
+                      true},
+        NearLimitCase{"TokenGrowsToMax", kMax - 5120, kMax - 5130, Call::kToken, 5104, true},
+        NearLimitCase{"CloseGrowsToMax", kMax - 16, kMax - 17, Call::kClose, 0, true}),
+    [](const ::testing::TestParamInfo<NearLimitCase>& param_info) { return param_info.param.label; });
+
+TEST(SyntaxBuilderRefusals, HugeTokenLengthsDoNotWrapAround) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  const Snapshot before(b);
+  // In 32 bits these sums would wrap to small numbers.
+  EXPECT_EQ(-1, b.AddToken("n", kMax, "v", kMax));
+  EXPECT_EQ(-1, b.AddToken("n", kMax - 3, "v", 0));
+  EXPECT_EQ(-1, b.AddToken("n", 0, "v", kMax - 3));
+  EXPECT_EQ(before, Snapshot(b));
+  EXPECT_EQ(1, heap.request_count());
+}
+
+TEST(SyntaxBuilderRefusals, NameTooLongForAnyBuffer) {
+  TestHeap heap;
+  heap.RefuseAbove(1 << 20);
+  SyntaxBuilder b;
+  // Only the name's length is looked at before the allocation.
+  const char name[] = "N";
+  // 5120 + (n + 1 + 16) == INT32_MAX: asked for, and refused by the heap.
+  EXPECT_EQ(-1, b.AddCommand(name, kMax - 5137));
+  ASSERT_EQ(1, heap.request_count());
+  EXPECT_EQ(static_cast<std::size_t>(kMax), heap.requests()[0].size);
+  // One byte more does not fit an int32_t: not even asked for.
+  EXPECT_EQ(-1, b.AddCommand(name, kMax - 5136));
+  EXPECT_EQ(-1, b.AddCommand(name, kMax));
+  EXPECT_EQ(1, heap.request_count());
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(0, b.capacity);
+  EXPECT_EQ(0, b.length);
+}
+
+// ---------------------------------------------------------------------------
+// Failed allocations.
+
+struct Step {
+  const char* label;
+  std::function<bool(SyntaxBuilder&)> run;  // true on success
+};
+
+bool Close(SyntaxBuilder& b) {
+  const char* s = b.GetSyntaxStr();
+  return s != nullptr && s == b.buffer;
+}
+
+// Four allocations: the first, growth for raw content, growth for a token,
+// and the closing growth.
+std::vector<Step> GrowingScript() {
+  static const std::string raw(6000, 'x');
+  static const std::string value(6000, 'v');
+  static const std::string filler(5136, 'f');
+  return {
+      {"AddCommand", [](SyntaxBuilder& b) { return b.AddCommand("SET", 3) == 0; }},
+      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("a", 1, "1", 1) == 0; }},
+      {"AddContent", [](SyntaxBuilder& b) { return b.AddContent(raw.data(), 6000) == 0; }},
+      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("n", 1, value.data(), 6000) == 0; }},
+      // Leaves length = capacity - 1, so the close must grow.
+      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("p", 1, filler.data(), 5136) == 0; }},
+      {"GetSyntaxStr", Close},
+      {"GetSyntaxStr", Close},
+  };
 }
 
 TEST(SyntaxBuilder, AFailedFirstAllocationLeavesTheBuilderEmpty) {
@@ -33,6 +539,166 @@ TEST(SyntaxBuilder, AFailedFirstAllocationLeavesTheBuilderEmpty) {
   EXPECT_EQ(5120u, heap.requests().back().size);
   b.SyntaxFreeMem();
   EXPECT_EQ(0u, heap.live_blocks());
+}
+
+TEST(SyntaxBuilderFailedAllocation, EachFailureLeavesTheTextAsItWas) {
+  std::string expected;
+  std::vector<TestHeap::Kind> kinds;
+  {
+    TestHeap heap;
+    SyntaxBuilder b;
+    for (const Step& step : GrowingScript()) ASSERT_TRUE(step.run(b)) << step.label;
+    expected = Text(b);
+    for (const auto& r : heap.requests()) kinds.push_back(r.kind);
+  }
+  ASSERT_EQ((std::vector<TestHeap::Kind>{TestHeap::Kind::kCalloc, TestHeap::Kind::kRealloc,
+                                         TestHeap::Kind::kRealloc, TestHeap::Kind::kRealloc}),
+            kinds);
+
+  for (int k = 1; k <= static_cast<int>(kinds.size()); ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    TestHeap heap;
+    heap.FailAt(k);
+    SyntaxBuilder b;
+    int failures = 0;
+    for (const Step& step : GrowingScript()) {
+      const Snapshot before(b);
+      if (step.run(b)) continue;
+      ++failures;
+      EXPECT_EQ(before, Snapshot(b)) << step.label;
+      // The builder is still usable: the same call now succeeds.
+      EXPECT_TRUE(step.run(b)) << step.label;
+    }
+    EXPECT_EQ(1, failures);
+    EXPECT_EQ(expected, Text(b));
+    EXPECT_EQ(1u, heap.live_blocks());
+    EXPECT_EQ(static_cast<std::size_t>(b.capacity), heap.BlockSize(b.buffer));
+    b.SyntaxFreeMem();
+    EXPECT_EQ(0u, heap.live_blocks());
+    EXPECT_EQ(0, heap.foreign_frees());
+  }
+}
+
+TEST(SyntaxBuilderFailedAllocation, AHeapThatStaysEmptyRefusesEveryGrowth) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  heap.FailAt(2, true);
+  const Snapshot before(b);
+  const std::string big(6000, 'x');
+  EXPECT_EQ(-1, b.AddContent(big.data(), 6000));
+  EXPECT_EQ(-1, b.AddToken("n", 1, big.data(), 6000));
+  EXPECT_EQ(before, Snapshot(b));
+  // What fits still goes in.
+  EXPECT_EQ(0, b.AddContent("xyz", 3));
+  EXPECT_STREQ("SET(a=\"1\" xyz)", b.GetSyntaxStr());
+}
+
+// ---------------------------------------------------------------------------
+// Round trip through the parser.
+
+// Bytes 1..255 without those in `banned`.
+std::string Alphabet(const std::string& banned) {
+  std::string out;
+  for (int c = 1; c < 256; ++c) {
+    if (banned.find(static_cast<char>(c)) == std::string::npos) out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string RandomBytes(std::mt19937& rng, const std::string& alphabet, int max_length) {
+  std::uniform_int_distribution<int> length(0, max_length);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string out(length(rng), '\0');
+  for (char& c : out) c = alphabet[pick(rng)];
+  return out;
+}
+
+struct Token {
+  std::string name;
+  std::string value;
+};
+
+// Reads the text back: the command name and every token, in order.
+::testing::AssertionResult ReadsBackAs(const char* text, const std::string& command,
+                                       const std::vector<Token>& tokens) {
+  CommandParser parser;
+  const char* name;
+  int32_t name_length;
+  const int32_t length = static_cast<int32_t>(std::strlen(text));
+  if (parser.GetCommand(text, length, &name, &name_length) != kOk) {
+    return ::testing::AssertionFailure() << "GetCommand refused the text";
+  }
+  if (std::string(name, name_length) != command) {
+    return ::testing::AssertionFailure() << "command name " << std::string(name, name_length);
+  }
+  for (std::size_t i = 0;; ++i) {
+    const char* e;
+    int32_t n;
+    if (parser.GetExpression(&e, &n, TakeNext) != kOk) {
+      return ::testing::AssertionFailure() << "GetExpression failed at " << i;
+    }
+    if (e == nullptr) {
+      if (i == tokens.size()) return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure() << i << " tokens read, " << tokens.size() << " built";
+    }
+    if (i == tokens.size()) return ::testing::AssertionFailure() << "more tokens than built";
+    const char *tn, *tv;
+    int32_t tnl, tvl;
+    if (CommandParser::GetToken(e, n, &tn, &tnl, &tv, &tvl) != kOk) {
+      return ::testing::AssertionFailure() << "GetToken failed at " << i;
+    }
+    // Every token after the first comes back behind the space that ends the
+    // one before it.
+    const std::string want_name = (i == 0 ? "" : " ") + tokens[i].name;
+    if (std::string(tn, tnl) != want_name || std::string(tv, tvl) != tokens[i].value) {
+      return ::testing::AssertionFailure() << "token " << i << " read back as "
+                                           << std::string(tn, tnl) << "/" << std::string(tv, tvl);
+    }
+  }
+}
+
+TEST(SyntaxBuilderRoundTrip, RandomTokensReadBackUnchanged) {
+  // A name holds anything but "=", a quotation mark, parentheses and NUL; a
+  // value may hold "=" too, and the command name anything but "(".
+  const std::string command_bytes = Alphabet("(");
+  const std::string name_bytes = Alphabet("=\"()");
+  const std::string value_bytes = Alphabet("\"()");
+  std::mt19937 rng(20261222);
+  std::uniform_int_distribution<int> token_count(0, 12);
+  for (int round = 0; round < 300; ++round) {
+    const std::string command = RandomBytes(rng, command_bytes, 12);
+    std::vector<Token> tokens(token_count(rng));
+    // Now and then a value large enough to make the buffer grow.
+    const int max_value = round % 10 == 0 ? 3000 : 40;
+    for (Token& t : tokens) {
+      t.name = RandomBytes(rng, name_bytes, 10);
+      t.value = RandomBytes(rng, value_bytes, max_value);
+    }
+    SyntaxBuilder b;
+    ASSERT_EQ(0, b.AddCommand(command.data(), static_cast<int32_t>(command.size())));
+    for (const Token& t : tokens) {
+      ASSERT_EQ(0, b.AddToken(t.name.data(), static_cast<int32_t>(t.name.size()), t.value.data(),
+                              static_cast<int32_t>(t.value.size())));
+    }
+    const char* text = b.GetSyntaxStr();
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(static_cast<std::size_t>(b.length - 1), std::strlen(text));
+    ASSERT_TRUE(ReadsBackAs(text, command, tokens)) << "round " << round;
+  }
+}
+
+TEST(SyntaxBuilderRoundTrip, RawContentJoinsTheNextName) {
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  ASSERT_EQ(0, b.AddContent("xyz", 3));
+  ASSERT_EQ(0, b.AddToken("b", 1, "22", 2));
+  const char* text = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, text);
+  // The second name read back is " xyzb": the space, the raw bytes, "b".
+  EXPECT_TRUE(ReadsBackAs(text, "SET", {{"a", "1"}, {"xyzb", "22"}}));
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#!/bin/sh
+# wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+#
+# Runs a Windows program under Wine in the 32-bit prefix PREFIX, creating
+# the prefix on first use. Quiet (no debug channels, no Mono or Gecko
+# installer), reads nothing from the terminal, and gives up after
+# VORN_WINE_TIMEOUT seconds (300 unless set). Exits with the program's
+# status.
+#
+# "wine-run.sh PREFIX --init" creates the prefix if needed and starts Wine's
+# own background processes (services and device drivers) with no terminal
+# or pipe attached. Do that after starting a persistent server
+# (wineserver -p): otherwise the first program started would start them,
+# they would inherit its output, and whoever reads that output (ctest, for
+# one) would wait for them until the server goes away.
+set -eu
+[ $# -ge 2 ] || { echo "usage: $0 PREFIX PROGRAM [ARGUMENT...]" >&2; exit 2; }
+prefix=$1
+shift
+
+export WINEPREFIX="$prefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# Parallel tests may all start here at once: one creates the prefix, the
+# others wait for it.
+if [ ! -f "$prefix/.vorn-ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/.vorn-ready" ]; then
+      timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+      touch "$prefix/.vorn-ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+if [ "$1" = --init ]; then
+  exec timeout 120 wineboot </dev/null >/dev/null 2>&1
+fi
+
+exec timeout -k 5 "${VORN_WINE_TIMEOUT:-300}" wine "$@" </dev/null

@@ -1,0 +1,247 @@
+#include "commands.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "VORN_Utils.h"
+#include "text_forms.h"
+
+namespace vorn_tool {
+namespace {
+
+constexpr std::size_t kMaxLength = std::numeric_limits<int32_t>::max();
+
+std::string At(std::size_t offset) { return "byte " + std::to_string(offset); }
+
+// The library says only that a text has the wrong shape. Find out which of
+// the checks that loading a command makes fails first, and where.
+std::string WhyNoCommand(std::string_view text) {
+  // Every search stops at the first NUL, as the library's do.
+  const std::size_t end = std::min(text.find('\0'), text.size());
+  const std::string_view readable = text.substr(0, end);
+  const std::string stop =
+      end < text.size() ? "the NUL at " + At(end) + " ends the text" : "end of text at " + At(end);
+  const std::size_t open = readable.find('(');
+  if (open == std::string_view::npos) {
+    return At(end) + ": no \"(\" after the command name (" + stop + ")";
+  }
+  if (open + 1 >= text.size()) {
+    return At(open) + ": nothing follows the \"(\"";
+  }
+  const std::size_t second = readable.find('(', open + 1);
+  if (second != std::string_view::npos) {
+    return At(second) + ": a second \"(\"; the first is at " + At(open);
+  }
+  if (readable.find(')', open + 1) == std::string_view::npos) {
+    return At(end) + ": no \")\" closes the \"(\" at " + At(open) + " (" + stop + ")";
+  }
+  return At(0) + ": not a command text";
+}
+
+// The same for a forward step from `cursor`, the content ending at the ")"
+// at `close`.
+std::string WhyNoExpression(std::string_view text, std::size_t cursor, std::size_t close) {
+  const std::string_view content = text.substr(0, close);
+  const std::size_t equals = content.find('=', cursor);
+  const std::string where = " before the \")\" at " + At(close) +
+                            " that ends the content (the expression starts at " + At(cursor) + ")";
+  if (equals == std::string_view::npos) {
+    return At(cursor) + ": bytes without \"=\"" + where;
+  }
+  const std::size_t open = content.find('"', equals + 1);
+  if (open == std::string_view::npos) {
+    return At(equals) + ": no '\"' opens a value after this \"=\"" + where;
+  }
+  return At(open) + ": the value opened here has no closing '\"'" + where;
+}
+
+std::string ResultText(int32_t code) {
+  switch (code) {
+    case VORN_ERR_MISSING: return "missing input or out of memory";
+    case VORN_ERR_SHAPE: return "the text has the wrong shape";
+    case VORN_ERR_STEP: return "bad step";
+    default: return "result " + std::to_string(code);
+  }
+}
+
+std::size_t Offset(const char* p, const std::string& text) {
+  return static_cast<std::size_t>(p - text.c_str());
+}
+
+bool OnlySpaces(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+bool Parse(const std::string& text, const ParseOptions& options, std::string* out,
+           std::string* error) {
+  if (text.size() > kMaxLength) {
+    *error = "the text is too long (" + std::to_string(text.size()) + " bytes)";
+    return false;
+  }
+  // `text` ends in a NUL (std::string guarantees it) and stays alive and
+  // unchanged until the parser is done with it.
+  const char* name = nullptr;
+  int32_t name_length = 0;
+  int32_t rc = VORN_GetCommand(text.c_str(), static_cast<int32_t>(text.size()), &name,
+                               &name_length);
+  if (rc != VORN_OK) {
+    *error = rc == VORN_ERR_SHAPE ? WhyNoCommand(text) : ResultText(rc);
+    return false;
+  }
+
+  struct Token {
+    std::size_t offset;
+    std::string_view name, value;
+  };
+  std::vector<Token> tokens;
+  std::string_view rest;
+  for (;;) {
+    // Where the next step starts, for the message if it fails.
+    const char* cursor = nullptr;
+    int32_t remaining = 0;
+    VORN_GetContent(&cursor, &remaining);
+    const char* expression = nullptr;
+    int32_t length = 0;
+    rc = VORN_GetExpression(&expression, &length, VORN_TakeNext);
+    if (rc != VORN_OK) {
+      const std::size_t at = Offset(cursor, text);
+      *error = rc == VORN_ERR_SHAPE
+                   ? WhyNoExpression(text, at, at + static_cast<std::size_t>(remaining) - 1)
+                   : ResultText(rc);
+      return false;
+    }
+    if (expression == nullptr) {
+      // What is left before the ")" is ignored by the parser.
+      rest = std::string_view(cursor, static_cast<std::size_t>(remaining) - 1);
+      break;
+    }
+    const char *token_name = nullptr, *value = nullptr;
+    int32_t token_name_length = 0, value_length = 0;
+    rc = VORN_GetToken(expression, length, &token_name, &token_name_length, &value,
+                       &value_length);
+    if (rc != VORN_OK) {
+      *error = At(Offset(expression, text)) + ": " + ResultText(rc);
+      return false;
+    }
+    tokens.push_back({Offset(expression, text),
+                      std::string_view(token_name, static_cast<std::size_t>(token_name_length)),
+                      std::string_view(value, static_cast<std::size_t>(value_length))});
+  }
+
+  const std::string_view command(name, static_cast<std::size_t>(name_length));
+  if (options.json) {
+    nlohmann::ordered_json doc;
+    doc["command"] = Utf8OrLatin1(command);
+    doc["tokens"] = nlohmann::ordered_json::array();
+    for (const Token& t : tokens) {
+      doc["tokens"].push_back({{"offset", t.offset},
+                               {"name", Utf8OrLatin1(t.name)},
+                               {"value", Utf8OrLatin1(t.value)}});
+    }
+    doc["rest"] = Utf8OrLatin1(rest);
+    *out = doc.dump(2) + "\n";
+    return true;
+  }
+  out->clear();
+  *out += "command " + Quoted(command) + "\n";
+  for (const Token& t : tokens) {
+    *out += "token " + Quoted(t.name) + " = " + Quoted(t.value) + "\n";
+  }
+  if (!OnlySpaces(rest)) *out += "rest " + Quoted(rest) + "\n";
+  return true;
+}
+
+bool Build(const std::string& name, const std::vector<BuildItem>& items,
+           const BuildOptions& options, std::string* out, std::string* error) {
+  // The format has no escapes: refuse what would not read back as given.
+  auto holds = [](std::string_view s, const char* bytes) {
+    return s.find_first_of(bytes) != std::string_view::npos;
+  };
+  struct Token {
+    std::string_view key, value;
+  };
+  std::vector<Token> tokens(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].raw) continue;
+    const std::string_view arg = items[i].text;
+    const std::size_t equals = arg.find('=');
+    if (equals == std::string_view::npos) {
+      *error = "token \"" + items[i].text + "\" has no \"=\" (write KEY=VALUE)";
+      return false;
+    }
+    tokens[i] = {arg.substr(0, equals), arg.substr(equals + 1)};
+    if (options.unchecked) continue;
+    if (holds(tokens[i].key, "()")) {
+      *error = "the name \"" + std::string(tokens[i].key) +
+               "\" holds \"(\" or \")\", which the text cannot carry (--unchecked writes it anyway)";
+      return false;
+    }
+    if (holds(tokens[i].value, "\"()")) {
+      *error = "the value of \"" + std::string(tokens[i].key) +
+               "\" holds '\"', \"(\" or \")\", which the text cannot carry"
+               " (--unchecked writes it anyway)";
+      return false;
+    }
+  }
+  if (!options.unchecked && holds(name, "(")) {
+    *error = "the command name \"" + name + "\" holds \"(\" (--unchecked writes it anyway)";
+    return false;
+  }
+
+  int32_t rc = VORN_AddCommand(name.data(), static_cast<int32_t>(name.size()));
+  for (std::size_t i = 0; rc == VORN_OK && i < items.size(); ++i) {
+    if (items[i].raw) {
+      rc = VORN_AddContent(items[i].text.data(), static_cast<int32_t>(items[i].text.size()));
+    } else {
+      rc = VORN_AddToken(tokens[i].key.data(), static_cast<int32_t>(tokens[i].key.size()),
+                         tokens[i].value.data(), static_cast<int32_t>(tokens[i].value.size()));
+    }
+  }
+  const char* built = rc == VORN_OK ? VORN_GetSyntaxStr() : nullptr;
+  if (built == nullptr) {
+    VORN_SyntaxFreeMem();
+    *error = "the library could not build the text (" + ResultText(rc) + ")";
+    return false;
+  }
+  // Nothing in the text can be a NUL: every piece came from an argument.
+  *out = built;
+  VORN_SyntaxFreeMem();
+  if (options.newline) *out += '\n';
+  return true;
+}
+
+bool Encode(const std::string& bytes, std::string* out, std::string* error) {
+  const char* text = bytes.size() > kMaxLength
+                         ? nullptr
+                         : VORN_Base64Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (text == nullptr) {
+    *error = "the library could not encode " + std::to_string(bytes.size()) +
+             " bytes (too large for one text, or out of memory)";
+    return false;
+  }
+  *out = text;
+  VORN_Base64FreeMem();
+  return true;
+}
+
+bool Decode(const std::string& text, std::string* out, std::string* error) {
+  if (text.size() > kMaxLength) {
+    *error = "the input is too large to decode (" + std::to_string(text.size()) + " bytes)";
+    return false;
+  }
+  int32_t length = static_cast<int32_t>(text.size());
+  const unsigned char* bytes = VORN_Base64Decode(text.data(), &length);
+  if (bytes == nullptr) {
+    *error = "the library could not decode the input (out of memory?)";
+    return false;
+  }
+  out->assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  VORN_Base64FreeMem();
+  return true;
+}
+
+}  // namespace vorn_tool
