@@ -41,9 +41,10 @@ Support DetectCpu() noexcept {
   return s;
 }
 
+// Trivial, so that g_supported below is zero before any initialiser runs.
 struct KernelList {
   const Kernel* items[3];
-  int count = 0;
+  int count;
 };
 
 KernelList BuildList() noexcept {
@@ -55,10 +56,18 @@ KernelList BuildList() noexcept {
   return list;
 }
 
+// No function static: its thread-safe guard takes a mutex that the 32-bit
+// Windows runtime allocates and never gives back. The list is filled while
+// the library loads (g_filled), before any call can need it, or by an
+// earlier static initialiser that asks first; it never changes afterwards.
+KernelList g_supported;
+
 const KernelList& Supported() noexcept {
-  static const KernelList list = BuildList();
-  return list;
+  if (g_supported.count == 0) g_supported = BuildList();
+  return g_supported;
 }
+
+[[maybe_unused]] const bool g_filled = Supported().count > 0;
 
 const Kernel* g_forced = nullptr;
 
@@ -66,8 +75,8 @@ const Kernel* g_forced = nullptr;
 
 const Kernel& ActiveKernel() noexcept {
   if (g_forced != nullptr) return *g_forced;
-  static const Kernel& best = *Supported().items[Supported().count - 1];
-  return best;
+  const KernelList& list = Supported();
+  return *list.items[list.count - 1];
 }
 
 const Kernel* const* SupportedKernels(int* count) noexcept {
