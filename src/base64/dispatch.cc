@@ -85,7 +85,11 @@ const Kernel* const* SupportedKernels(int* count) noexcept {
   return list.items;
 }
 
-void ForceKernel(const Kernel* kernel) noexcept { g_forced = kernel; }
+const Kernel* ForceKernel(const Kernel* kernel) noexcept {
+  const Kernel* before = g_forced;
+  g_forced = kernel;
+  return before;
+}
 
 const Kernel* FindKernel(const char* name) noexcept {
   const KernelList& list = Supported();

@@ -39,8 +39,8 @@ const Kernel& ActiveKernel() noexcept;
 // For tests and fuzzers. Kernels this machine runs, scalar first, best last.
 const Kernel* const* SupportedKernels(int* count) noexcept;
 // Makes every later call use `kernel` (one of SupportedKernels); null goes
-// back to the automatic choice.
-void ForceKernel(const Kernel* kernel) noexcept;
+// back to the automatic choice. Returns the kernel forced before, or null.
+const Kernel* ForceKernel(const Kernel* kernel) noexcept;
 // The supported kernel of that name, or null.
 const Kernel* FindKernel(const char* name) noexcept;
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +157,28 @@ std::string RandomText(std::mt19937& rng, std::size_t n) {
   return s;
 }
 
+// With VORN_TEST_KERNEL=<name> in its environment, this program runs every
+// test with that kernel in force, so that the codec's other tests cover each
+// kernel too (tests/CMakeLists.txt adds one such run per SIMD kernel). A
+// kernel this machine lacks skips the run; a name of none fails it.
+class KernelFromEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* name = std::getenv("VORN_TEST_KERNEL");
+    if (name == nullptr || *name == '\0') return;
+    const base64::Kernel* kernel = base64::FindKernel(name);
+    if (kernel == nullptr) {
+      const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0;
+      ASSERT_TRUE(known) << "VORN_TEST_KERNEL names no kernel: " << name;
+      GTEST_SKIP() << "this machine has no " << name << " kernel";
+    }
+    base64::ForceKernel(kernel);
+  }
+  void TearDown() override { base64::ForceKernel(nullptr); }
+};
+::testing::Environment* const g_kernel_environment =
+    ::testing::AddGlobalTestEnvironment(new KernelFromEnvironment);
+
 class Base64Kernel : public KernelTest {};
 
 TEST_P(Base64Kernel, EncodeMatchesScalar) {
@@ -238,6 +262,7 @@ TEST_P(Base64Kernel, ResultsAfterLongerOnesMatchScalar) {
 VORN_INSTANTIATE_KERNEL_TESTS(Base64Kernel);
 
 TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
+  ScopedKernel automatic(nullptr);
   int count = 0;
   const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
   ASSERT_GE(count, 1);
@@ -246,6 +271,11 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
   {
     ScopedKernel k(&base64::kScalarKernel);
     EXPECT_EQ(&base64::kScalarKernel, &base64::ActiveKernel());
+    {
+      ScopedKernel inner(kernels[count - 1]);
+      EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
+    }
+    EXPECT_EQ(&base64::kScalarKernel, &base64::ActiveKernel()) << "the outer choice is back";
   }
   EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
   EXPECT_EQ(nullptr, base64::FindKernel("no such kernel"));

@@ -5,6 +5,10 @@
 //   VORN_INSTANTIATE_KERNEL_TESTS(MyTest);
 //
 // One kernel alone: --gtest_filter='*/avx2' (or ssse3, scalar).
+//
+// Every other codec test runs under one kernel when the test program is
+// started with VORN_TEST_KERNEL=<name> in its environment (read by the
+// tests, never by the library); see kernels_test.cc.
 #ifndef VORN_TESTS_SUPPORT_BASE64_KERNELS_H_
 #define VORN_TESTS_SUPPORT_BASE64_KERNELS_H_
 
@@ -26,14 +30,18 @@ inline std::vector<std::string> SupportedKernelNames() {
   return names;
 }
 
-// Makes every codec call in scope use one kernel.
+// Makes every codec call in scope use one kernel, then restores the one in
+// force before.
 class ScopedKernel {
  public:
-  explicit ScopedKernel(const base64::Kernel* kernel) { base64::ForceKernel(kernel); }
+  explicit ScopedKernel(const base64::Kernel* kernel) : before_(base64::ForceKernel(kernel)) {}
   explicit ScopedKernel(const std::string& name) : ScopedKernel(base64::FindKernel(name.c_str())) {}
-  ~ScopedKernel() { base64::ForceKernel(nullptr); }
+  ~ScopedKernel() { base64::ForceKernel(before_); }
   ScopedKernel(const ScopedKernel&) = delete;
   ScopedKernel& operator=(const ScopedKernel&) = delete;
+
+ private:
+  const base64::Kernel* before_;
 };
 
 class KernelTest : public ::testing::TestWithParam<std::string> {
@@ -41,13 +49,14 @@ class KernelTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     kernel_ = base64::FindKernel(GetParam().c_str());
     ASSERT_NE(nullptr, kernel_);
-    base64::ForceKernel(kernel_);
+    before_ = base64::ForceKernel(kernel_);
   }
-  void TearDown() override { base64::ForceKernel(nullptr); }
+  void TearDown() override { base64::ForceKernel(before_); }
   const base64::Kernel* kernel() const { return kernel_; }
 
  private:
   const base64::Kernel* kernel_ = nullptr;
+  const base64::Kernel* before_ = nullptr;
 };
 
 struct KernelParamName {
