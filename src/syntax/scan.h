@@ -1,0 +1,91 @@
+// Delimiter search for the parser: the first c before the first NUL and
+// before a bound, found in one pass that stops at whichever comes first.
+#ifndef VORN_SYNTAX_SCAN_H_
+#define VORN_SYNTAX_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <emmintrin.h>
+#define VORN_SCAN_HAVE_SSE2 1
+#else
+#define VORN_SCAN_HAVE_SSE2 0
+#endif
+
+namespace vorn {
+namespace scan {
+
+// First c in [from, from + max) that lies before the first NUL, or null.
+// c is never NUL. Byte by byte: the fallback, and the reference.
+inline const char* FindBeforePlain(const char* from, std::size_t max, char c) noexcept {
+  for (std::size_t i = 0; i < max; ++i) {
+    if (from[i] == c) return from + i;
+    if (from[i] == '\0') return nullptr;
+  }
+  return nullptr;
+}
+
+#if VORN_SCAN_HAVE_SSE2
+
+// The 32-bit library is built for CPUs without SSE2; there the SSE2 search
+// is compiled for that instruction set alone and chosen at run time.
+#if defined(__SSE2__)
+#define VORN_SCAN_SSE2_TARGET
+#else
+#define VORN_SCAN_SSE2_TARGET __attribute__((target("sse2")))
+#endif
+
+// The same search sixteen bytes at a time. Only aligned 16-byte blocks are
+// loaded: a block that holds a byte of the text lies within that byte's
+// page, so loading it whole cannot fault even when the NUL lies inside it.
+// The bytes before from and after the NUL are loaded but never looked at.
+// AddressSanitizer checks loads by their width and cannot tell, so it is
+// told to leave this function alone.
+VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline const char* FindBeforeSse2(
+    const char* from, std::size_t max, char c) noexcept {
+  if (max == 0) return nullptr;
+  const __m128i wanted = _mm_set1_epi8(c);
+  const __m128i zero = _mm_setzero_si128();
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
+  const std::size_t skip = address & 15;
+  const __m128i* block = reinterpret_cast<const __m128i*>(address - skip);
+  __m128i bytes = _mm_load_si128(block);
+  // Bit i: byte i of the block is c or NUL.
+  unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+                      _mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, zero)))) >>
+                  skip;
+  std::size_t first = 0;             // offset from from of bit 0 of hits
+  std::size_t covered = 16 - skip;   // bytes from from on looked at so far
+  while (hits == 0) {
+    if (covered >= max) return nullptr;
+    bytes = _mm_load_si128(++block);
+    hits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, zero))));
+    first = covered;
+    covered += 16;
+  }
+  const std::size_t at = first + static_cast<std::size_t>(__builtin_ctz(hits));
+  if (at >= max || from[at] != c) return nullptr;
+  return from + at;
+}
+
+#endif  // VORN_SCAN_HAVE_SSE2
+
+inline const char* FindBefore(const char* from, std::size_t max, char c) noexcept {
+#if VORN_SCAN_HAVE_SSE2 && defined(__SSE2__)
+  return FindBeforeSse2(from, max, c);
+#elif VORN_SCAN_HAVE_SSE2
+  // The CPU's features are known once the runtime has started, and every
+  // call into the library comes after that.
+  if (__builtin_cpu_supports("sse2")) return FindBeforeSse2(from, max, c);
+  return FindBeforePlain(from, max, c);
+#else
+  return FindBeforePlain(from, max, c);
+#endif
+}
+
+}  // namespace scan
+}  // namespace vorn
+
+#endif  // VORN_SYNTAX_SCAN_H_
