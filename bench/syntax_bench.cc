@@ -1,6 +1,7 @@
 // Command texts: the parse walk, the backward walk and building, each beside
 // an anchor measured in the same run. Compare the rows as ratios:
-//   ParseWalk/N        vs InlineWalk/N        (same searches, inline memchr)
+//   ParseWalk/N        vs InlineWalk/N        (same searches, inline memchr;
+//                                             MinimalWalk: each delimiter once)
 //   StepBackWalk/N     vs ForwardWalk/N       (walk back from the end)
 //   BuildTokens/N      vs StringTokens/N      (items_per_second: tokens)
 //   BuildTokens/1000000 vs BuildTokens/1000   (cost per token must not grow)
@@ -102,6 +103,35 @@ void BM_InlineWalk(benchmark::State& state) {
       benchmark::DoNotOptimize(tvl);
       ++expressions;
       p = bound;
+    }
+  }
+  state.SetItemsProcessed(expressions);
+}
+
+// For reference only: a reader that finds each expression's three
+// delimiters once and splits it in the same pass.
+void BM_MinimalWalk(benchmark::State& state) {
+  const std::string& s = CommandOf(static_cast<int>(state.range(0)));
+  int64_t expressions = 0;
+  for (auto _ : state) {
+    const char* text = s.c_str();
+    benchmark::DoNotOptimize(text);
+    const char* open = std::strchr(text, '(');
+    const char* end = std::strchr(open + 1, ')');
+    const char* p = open + 1;
+    for (;;) {
+      const char* eq = static_cast<const char*>(std::memchr(p, '=', end - p));
+      if (eq == nullptr) break;
+      const char* q1 = static_cast<const char*>(std::memchr(eq + 1, '"', end - eq - 1));
+      if (q1 == nullptr) break;
+      const char* q2 = static_cast<const char*>(std::memchr(q1 + 1, '"', end - q1 - 1));
+      if (q2 == nullptr) break;
+      const char* tv = q1 + 1;
+      int32_t tvl = static_cast<int32_t>(q2 - tv);
+      benchmark::DoNotOptimize(tv);
+      benchmark::DoNotOptimize(tvl);
+      ++expressions;
+      p = q2 + 1;
     }
   }
   state.SetItemsProcessed(expressions);
@@ -213,6 +243,7 @@ void BM_StringRaw(benchmark::State& state) {
 
 BENCHMARK(BM_ParseWalk)->Arg(6)->Arg(1000);
 BENCHMARK(BM_InlineWalk)->Arg(6)->Arg(1000);
+BENCHMARK(BM_MinimalWalk)->Arg(6)->Arg(1000);
 BENCHMARK(BM_ForwardWalk)->Arg(10000);
 BENCHMARK(BM_StepBackWalk)->Arg(10000);
 BENCHMARK(BM_BuildTokens)->Arg(1000)->Arg(1000000);

@@ -33,14 +33,10 @@ const char* Advance(const char* from, std::size_t count) noexcept {
 // second quotation mark, or null when one of the three is missing. Sets
 // *equals when the "=" was found.
 const char* ExpressionEnd(const char* p, const char* end, const char** equals) noexcept {
-  const char* eq = FindBefore(p, Span(p, end), delim::kEquals);
-  *equals = eq;
-  if (eq == nullptr) return nullptr;
-  const char* open = FindBefore(eq + 1, Span(eq + 1, end), delim::kQuote);
-  if (open == nullptr) return nullptr;
-  const char* close = FindBefore(open + 1, Span(open + 1, end), delim::kQuote);
-  if (close == nullptr) return nullptr;
-  return close + 1;
+  const char* at[3];
+  const int found = scan::FindTriple(p, Span(p, end), delim::kEquals, delim::kQuote, at);
+  *equals = found >= 1 ? at[0] : nullptr;
+  return found == 3 ? at[2] + 1 : nullptr;
 }
 
 int32_t Length(const char* from, const char* to) noexcept {
@@ -234,18 +230,17 @@ int32_t CommandParser::GetToken(const char* expression, int32_t length, const ch
       valueLength == nullptr) {
     return kMissing;
   }
+  // One bound for all three searches: expression + length.
   const std::size_t max = length > 0 ? static_cast<std::size_t>(length) : 0;
-  const char* bound = Advance(expression, max);
-  const char* eq = FindBefore(expression, max, delim::kEquals);
-  if (eq == nullptr) return kBadShape;
+  const char* at[3];
+  const int found = scan::FindTriple(expression, max, delim::kEquals, delim::kQuote, at);
+  if (found == 0) return kBadShape;
   *name = expression;
-  const char* open = FindBefore(eq + 1, Span(eq + 1, bound), delim::kQuote);
-  if (open == nullptr) return kBadShape;
-  *value = open + 1;
-  const char* close = FindBefore(open + 1, Span(open + 1, bound), delim::kQuote);
-  if (close == nullptr) return kBadShape;
-  *nameLength = Length(expression, eq);
-  *valueLength = Length(open + 1, close);
+  if (found == 1) return kBadShape;
+  *value = at[1] + 1;
+  if (found == 2) return kBadShape;
+  *nameLength = Length(expression, at[0]);
+  *valueLength = Length(at[1] + 1, at[2]);
   return kOk;
 }
 

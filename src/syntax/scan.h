@@ -26,6 +26,23 @@ inline const char* FindBeforePlain(const char* from, std::size_t max, char c) no
   return nullptr;
 }
 
+
+// The first c1 from `from` on, then the first c2 after it, then the first c2
+// after that: three searches in turn, each before the first NUL and within
+// max bytes of from. Stores the positions found in at[0..2] and returns how
+// many were found, 0 to 3.
+inline int FindTriplePlain(const char* from, std::size_t max, char c1, char c2,
+                           const char** at) noexcept {
+  const char* p = FindBeforePlain(from, max, c1);
+  for (int found = 0;; ++found) {
+    if (p == nullptr) return found;
+    at[found] = p;
+    if (found == 2) return 3;
+    const std::size_t used = static_cast<std::size_t>(p + 1 - from);
+    p = FindBeforePlain(p + 1, max - used, c2);
+  }
+}
+
 #if VORN_SCAN_HAVE_SSE2
 
 // The 32-bit library is built for CPUs without SSE2; there the SSE2 search
@@ -70,6 +87,45 @@ VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline const char* Fi
   return from + at;
 }
 
+
+// FindTriplePlain sixteen bytes at a time, on the same aligned blocks: the
+// three delimiters of a short expression usually lie in one or two of them.
+VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline int FindTripleSse2(
+    const char* from, std::size_t max, char c1, char c2, const char** at) noexcept {
+  if (max == 0) return 0;
+  const __m128i first = _mm_set1_epi8(c1);
+  const __m128i then = _mm_set1_epi8(c2);
+  const __m128i zero = _mm_setzero_si128();
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t bound = address + (max < UINTPTR_MAX - address ? max : UINTPTR_MAX - address);
+  // The first sixteen bytes from from on, when they lie in from's page;
+  // else the aligned block that holds from.
+  std::uintptr_t block = address;
+  if ((address & 4095) > 4096 - 16) block = address & ~static_cast<std::uintptr_t>(15);
+  unsigned live = 0xFFFFu << (address - block);  // bytes at or after from
+  int found = 0;
+  for (;;) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    const unsigned ones = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)));
+    const unsigned twos = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, then)));
+    for (;;) {
+      const unsigned hits = ((found == 0 ? ones : twos) | nul) & live;
+      if (hits == 0) break;
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
+      if (block + i >= bound || ((nul >> i) & 1) != 0) return found;
+      at[found] = from + (block + i - address);
+      if (++found == 3) return 3;
+      live = (0xFFFFu << (i + 1)) & 0xFFFFu;
+    }
+    if (bound - block <= 16) return found;
+    // On with aligned blocks, from the first byte not yet looked at.
+    const std::uintptr_t next = block + 16;
+    block = next & ~static_cast<std::uintptr_t>(15);
+    live = 0xFFFFu << (next - block);
+  }
+}
+
 #endif  // VORN_SCAN_HAVE_SSE2
 
 inline const char* FindBefore(const char* from, std::size_t max, char c) noexcept {
@@ -82,6 +138,18 @@ inline const char* FindBefore(const char* from, std::size_t max, char c) noexcep
   return FindBeforePlain(from, max, c);
 #else
   return FindBeforePlain(from, max, c);
+#endif
+}
+
+inline int FindTriple(const char* from, std::size_t max, char c1, char c2,
+                      const char** at) noexcept {
+#if VORN_SCAN_HAVE_SSE2 && defined(__SSE2__)
+  return FindTripleSse2(from, max, c1, c2, at);
+#elif VORN_SCAN_HAVE_SSE2
+  if (__builtin_cpu_supports("sse2")) return FindTripleSse2(from, max, c1, c2, at);
+  return FindTriplePlain(from, max, c1, c2, at);
+#else
+  return FindTriplePlain(from, max, c1, c2, at);
 #endif
 }
 

@@ -302,35 +302,76 @@ TEST(ParserWalk, StepsBackAlikeWithoutMemory) {
   }
 }
 
+// Random bytes rich in delimiters and NULs, exactly sized with a final NUL
+// so that sanitizers see what is read; a start and a bound in or past them.
+struct ScanCase {
+  std::vector<char> text;
+  std::size_t from;
+  std::size_t max;
+};
+
+ScanCase RandomScanCase(std::mt19937& rng, int round) {
+  const std::size_t size = rng() % 80;
+  ScanCase c{std::vector<char>(size + 1, '\0'), 0, 0};
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned r = rng() % 16;
+    c.text[i] = r < 2 ? '=' : r < 4 ? '"' : r == 4 ? '\0' : static_cast<char>('a' + r);
+  }
+  if (round % 3 == 0) {  // one NUL only, at the end
+    for (std::size_t i = 0; i < size; ++i) {
+      if (c.text[i] == '\0') c.text[i] = 'z';
+    }
+  }
+  c.from = size == 0 ? 0 : rng() % (size + 1);
+  c.max = rng() % (size + 20);
+  if (round % 10 == 0) c.max = SIZE_MAX - c.from;
+  return c;
+}
+
 // Each search, in every kernel this machine runs, against the model search:
-// every start alignment, every bound, the wanted byte and NULs anywhere.
+// every start alignment, every bound, the wanted bytes and NULs anywhere.
 TEST(ParserScan, KernelsFindWhatTheModelFinds) {
-  using Kernel = const char* (*)(const char*, std::size_t, char);
-  std::vector<Kernel> kernels = {scan::FindBeforePlain, scan::FindBefore};
+  using Find = const char* (*)(const char*, std::size_t, char);
+  using Triple = int (*)(const char*, std::size_t, char, char, const char**);
+  std::vector<Find> finds = {scan::FindBeforePlain, scan::FindBefore};
+  std::vector<Triple> triples = {scan::FindTriplePlain, scan::FindTriple};
 #if VORN_SCAN_HAVE_SSE2
-  if (__builtin_cpu_supports("sse2")) kernels.push_back(scan::FindBeforeSse2);
+  if (__builtin_cpu_supports("sse2")) {
+    finds.push_back(scan::FindBeforeSse2);
+    triples.push_back(scan::FindTripleSse2);
+  }
 #endif
   std::mt19937 rng(3);
-  for (int round = 0; round < 3000; ++round) {
-    const std::size_t size = rng() % 80;
-    // Exactly the bytes and the NUL, so that sanitizers see what is read.
-    std::vector<char> text(size + 1, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-      const unsigned r = rng() % 16;
-      text[i] = r == 0 ? '=' : r == 1 ? '\0' : static_cast<char>('a' + r);
+  // Every other case starts in the last 15 bytes of a page, where a kernel
+  // must not load sixteen bytes from the start on.
+  std::vector<char> pages(3 * 4096);
+  for (int round = 0; round < 6000; ++round) {
+    const ScanCase c = RandomScanCase(rng, round);
+    const char* from = c.text.data() + c.from;
+    if (round % 2 == 1) {
+      const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(pages.data());
+      const std::uintptr_t page_end = ((base + 4096) & ~static_cast<std::uintptr_t>(4095)) + 4096;
+      char* start = pages.data() + (page_end - base) - 1 - rng() % 15 - c.from;
+      std::copy(c.text.begin(), c.text.end(), start);
+      from = start + c.from;
     }
-    if (round % 3 == 0) {  // one NUL only, at the end
-      for (std::size_t i = 0; i < size; ++i) {
-        if (text[i] == '\0') text[i] = 'z';
-      }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", from " << c.from << ", max "
+                                      << c.max);
+    const char* want = ModelFind(from, c.max, '=');
+    for (Find f : finds) ASSERT_EQ(want, f(from, c.max, '='));
+
+    // "=", then two quotation marks, each search starting after the last.
+    const char* want_at[3] = {};
+    int want_found = 0;
+    for (const char* p = want; p != nullptr && want_found < 3;) {
+      want_at[want_found++] = p;
+      const std::size_t used = static_cast<std::size_t>(p + 1 - from);
+      p = want_found < 3 ? ModelFind(p + 1, c.max - used, '"') : nullptr;
     }
-    const std::size_t from = size == 0 ? 0 : rng() % (size + 1);
-    std::size_t max = rng() % (size + 20);
-    if (round % 10 == 0) max = SIZE_MAX - from;
-    const char* want = ModelFind(text.data() + from, max, '=');
-    for (Kernel k : kernels) {
-      ASSERT_EQ(want, k(text.data() + from, max, '='))
-          << "round " << round << ", from " << from << ", max " << max;
+    for (Triple t : triples) {
+      const char* at[3] = {};
+      ASSERT_EQ(want_found, t(from, c.max, '=', '"', at));
+      for (int i = 0; i < want_found; ++i) ASSERT_EQ(want_at[i], at[i]) << "delimiter " << i;
     }
   }
 }
