@@ -1,6 +1,7 @@
 // Command texts: the parse walk, the backward walk and building, each beside
 // an anchor measured in the same run. Compare the rows as ratios:
 //   ParseWalk/N        vs InlineWalk/N        (same searches, inline memchr;
+//                                             N = 0: one 4 MiB value;
 //                                             MinimalWalk: each delimiter once)
 //   StepBackWalk/N     vs ForwardWalk/N       (walk back from the end)
 //   BuildTokens/N      vs StringTokens/N      (items_per_second: tokens)
@@ -31,10 +32,16 @@ std::string MakeCommand(int n) {
   return s;
 }
 
-// The texts measured, made once: 6 expressions are about 100 bytes.
+// The texts measured, made once: 6 expressions are about 100 bytes; 0
+// stands for one expression whose value is 4 MiB of Base64 text.
 const std::string& CommandOf(int n) {
   static std::map<int, std::string> texts;
   std::string& s = texts[n];
+  if (s.empty() && n == 0) {
+    s = "PUT(data=\"";
+    for (int i = 0; i < (4 << 20); ++i) s += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64];
+    s += "\" )";
+  }
   if (s.empty()) s = MakeCommand(n);
   return s;
 }
@@ -241,8 +248,8 @@ void BM_StringRaw(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kRawBytes);
 }
 
-BENCHMARK(BM_ParseWalk)->Arg(6)->Arg(1000);
-BENCHMARK(BM_InlineWalk)->Arg(6)->Arg(1000);
+BENCHMARK(BM_ParseWalk)->Arg(6)->Arg(1000)->Arg(0);
+BENCHMARK(BM_InlineWalk)->Arg(6)->Arg(1000)->Arg(0);
 BENCHMARK(BM_MinimalWalk)->Arg(6)->Arg(1000);
 BENCHMARK(BM_ForwardWalk)->Arg(10000);
 BENCHMARK(BM_StepBackWalk)->Arg(10000);

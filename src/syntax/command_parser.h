@@ -45,7 +45,7 @@ struct CommandParser {
 
  private:
   int32_t StepBackOnce(const char** expression, int32_t* expressionLength) noexcept;
-  // Index of the first mark at or after the cursor; the last mark is.
+  // Index of the first mark at or after the cursor; the last mark must be.
   std::size_t MarkAtCursor() const noexcept;
   bool Remember(const char* mark) noexcept;
   void Forget() noexcept;

@@ -53,55 +53,96 @@ inline int FindTriplePlain(const char* from, std::size_t max, char c1, char c2,
 #define VORN_SCAN_SSE2_TARGET __attribute__((target("sse2")))
 #endif
 
-// The same search sixteen bytes at a time. Only aligned 16-byte blocks are
-// loaded: a block that holds a byte of the text lies within that byte's
-// page, so loading it whole cannot fault even when the NUL lies inside it.
-// The bytes before from and after the NUL are loaded but never looked at.
-// AddressSanitizer checks loads by their width and cannot tell, so it is
-// told to leave this function alone.
-VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline const char* FindBeforeSse2(
-    const char* from, std::size_t max, char c) noexcept {
-  if (max == 0) return nullptr;
-  const __m128i wanted = _mm_set1_epi8(c);
-  const __m128i zero = _mm_setzero_si128();
-  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
-  const std::size_t skip = address & 15;
-  const __m128i* block = reinterpret_cast<const __m128i*>(address - skip);
-  __m128i bytes = _mm_load_si128(block);
-  // Bit i: byte i of the block is c or NUL.
-  unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-                      _mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, zero)))) >>
-                  skip;
-  std::size_t first = 0;             // offset from from of bit 0 of hits
-  std::size_t covered = 16 - skip;   // bytes from from on looked at so far
-  while (hits == 0) {
-    if (covered >= max) return nullptr;
-    bytes = _mm_load_si128(++block);
-    hits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, zero))));
-    first = covered;
-    covered += 16;
-  }
-  const std::size_t at = first + static_cast<std::size_t>(__builtin_ctz(hits));
-  if (at >= max || from[at] != c) return nullptr;
-  return from + at;
+// The searches below look at sixteen bytes at a time. The first load takes
+// the sixteen bytes from the start on when they lie in the start's page;
+// after that only aligned blocks are loaded, and aligned groups of four
+// blocks. An aligned block or group that holds a byte of the text lies
+// within that byte's page, so loading it whole cannot fault even when the
+// NUL lies inside it. The bytes before the start and after the NUL are
+// loaded but never taken for an answer. AddressSanitizer checks loads by
+// their width and cannot tell, so it is told to leave these alone.
+#define VORN_SCAN_SSE2 VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline
+
+// Bit i: byte i of the sixteen at p is the wanted one or NUL.
+VORN_SCAN_SSE2 unsigned Hits(std::uintptr_t p, __m128i wanted) noexcept {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
 }
 
+// Whether the aligned 64 bytes at p hold the wanted byte or a NUL.
+VORN_SCAN_SSE2 bool GroupHits(std::uintptr_t p, __m128i wanted) noexcept {
+  const __m128i* g = reinterpret_cast<const __m128i*>(p);
+  const __m128i a = _mm_load_si128(g);
+  const __m128i b = _mm_load_si128(g + 1);
+  const __m128i c = _mm_load_si128(g + 2);
+  const __m128i d = _mm_load_si128(g + 3);
+  const __m128i low = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  const __m128i any = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(a, wanted), _mm_cmpeq_epi8(b, wanted)),
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, wanted), _mm_cmpeq_epi8(d, wanted)),
+                   _mm_cmpeq_epi8(low, _mm_setzero_si128())));
+  return _mm_movemask_epi8(any) != 0;
+}
 
-// FindTriplePlain sixteen bytes at a time, on the same aligned blocks: the
-// three delimiters of a short expression usually lie in one or two of them.
-VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline int FindTripleSse2(
-    const char* from, std::size_t max, char c1, char c2, const char** at) noexcept {
+// Where the search scans from the start at address on: the first sixteen
+// bytes when they stay in its page, else the aligned block that holds it.
+inline std::uintptr_t FirstBlock(std::uintptr_t address) noexcept {
+  return (address & 4095) <= 4096 - 16 ? address : address & ~static_cast<std::uintptr_t>(15);
+}
+
+// address + max without wrapping past the end of the address space.
+inline std::uintptr_t Bound(std::uintptr_t address, std::size_t max) noexcept {
+  return address + (max < UINTPTR_MAX - address ? max : UINTPTR_MAX - address);
+}
+
+// The block after the one at block, and in *live the bits of its bytes not
+// yet looked at; whole groups without a hit are passed over on the way.
+// Returns 0 when bound is reached first.
+VORN_SCAN_SSE2 std::uintptr_t NextBlock(std::uintptr_t block, std::uintptr_t bound,
+                                        __m128i wanted, unsigned* live) noexcept {
+  if (bound - block <= 16) return 0;
+  const std::uintptr_t next = block + 16;
+  block = next & ~static_cast<std::uintptr_t>(15);
+  *live = 0xFFFFu << (next - block);
+  while ((block & 63) == 0 && !GroupHits(block, wanted)) {
+    if (bound - block <= 64) return 0;
+    block += 64;
+    *live = 0xFFFFu;
+  }
+  return block;
+}
+
+VORN_SCAN_SSE2 const char* FindBeforeSse2(const char* from, std::size_t max, char c) noexcept {
+  if (max == 0) return nullptr;
+  const __m128i wanted = _mm_set1_epi8(c);
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t bound = Bound(address, max);
+  std::uintptr_t block = FirstBlock(address);
+  unsigned live = 0xFFFFu << (address - block);  // bytes at or after from
+  for (;;) {
+    const unsigned hits = Hits(block, wanted) & live;
+    if (hits != 0) {
+      const std::uintptr_t at = block + static_cast<unsigned>(__builtin_ctz(hits));
+      const char* p = from + (at - address);
+      return at < bound && *p == c ? p : nullptr;
+    }
+    block = NextBlock(block, bound, wanted, &live);
+    if (block == 0) return nullptr;
+  }
+}
+
+// FindTriplePlain in the same blocks: the three delimiters of a short
+// expression usually lie in one or two of them.
+VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, char c2,
+                                  const char** at) noexcept {
   if (max == 0) return 0;
   const __m128i first = _mm_set1_epi8(c1);
   const __m128i then = _mm_set1_epi8(c2);
   const __m128i zero = _mm_setzero_si128();
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
-  const std::uintptr_t bound = address + (max < UINTPTR_MAX - address ? max : UINTPTR_MAX - address);
-  // The first sixteen bytes from from on, when they lie in from's page;
-  // else the aligned block that holds from.
-  std::uintptr_t block = address;
-  if ((address & 4095) > 4096 - 16) block = address & ~static_cast<std::uintptr_t>(15);
+  const std::uintptr_t bound = Bound(address, max);
+  std::uintptr_t block = FirstBlock(address);
   unsigned live = 0xFFFFu << (address - block);  // bytes at or after from
   int found = 0;
   for (;;) {
@@ -118,13 +159,12 @@ VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline int FindTriple
       if (++found == 3) return 3;
       live = (0xFFFFu << (i + 1)) & 0xFFFFu;
     }
-    if (bound - block <= 16) return found;
-    // On with aligned blocks, from the first byte not yet looked at.
-    const std::uintptr_t next = block + 16;
-    block = next & ~static_cast<std::uintptr_t>(15);
-    live = 0xFFFFu << (next - block);
+    block = NextBlock(block, bound, found == 0 ? first : then, &live);
+    if (block == 0) return found;
   }
 }
+
+#undef VORN_SCAN_SSE2
 
 #endif  // VORN_SCAN_HAVE_SSE2
 

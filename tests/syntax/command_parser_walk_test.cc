@@ -3,6 +3,7 @@
 // for every step back and remembers nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -311,10 +312,13 @@ struct ScanCase {
 };
 
 ScanCase RandomScanCase(std::mt19937& rng, int round) {
-  const std::size_t size = rng() % 80;
+  // Every fourth case is long and sparse, so that whole clean stretches
+  // are passed over.
+  const bool sparse = round % 4 == 2;
+  const std::size_t size = rng() % (sparse ? 400 : 80);
   ScanCase c{std::vector<char>(size + 1, '\0'), 0, 0};
   for (std::size_t i = 0; i < size; ++i) {
-    const unsigned r = rng() % 16;
+    const unsigned r = sparse && rng() % 64 != 0 ? 15 : rng() % 16;
     c.text[i] = r < 2 ? '=' : r < 4 ? '"' : r == 4 ? '\0' : static_cast<char>('a' + r);
   }
   if (round % 3 == 0) {  // one NUL only, at the end
@@ -322,7 +326,8 @@ ScanCase RandomScanCase(std::mt19937& rng, int round) {
       if (c.text[i] == '\0') c.text[i] = 'z';
     }
   }
-  c.from = size == 0 ? 0 : rng() % (size + 1);
+  c.from = size == 0 ? 0 : rng() % (sparse ? 70 : size + 1);
+  c.from = std::min(c.from, size);
   c.max = rng() % (size + 20);
   if (round % 10 == 0) c.max = SIZE_MAX - c.from;
   return c;
@@ -345,7 +350,7 @@ TEST(ParserScan, KernelsFindWhatTheModelFinds) {
   // Every other case starts in the last 15 bytes of a page, where a kernel
   // must not load sixteen bytes from the start on.
   std::vector<char> pages(3 * 4096);
-  for (int round = 0; round < 6000; ++round) {
+  for (int round = 0; round < 8000; ++round) {
     const ScanCase c = RandomScanCase(rng, round);
     const char* from = c.text.data() + c.from;
     if (round % 2 == 1) {
