@@ -26,7 +26,6 @@ inline const char* FindBeforePlain(const char* from, std::size_t max, char c) no
   return nullptr;
 }
 
-
 // The first c1 from `from` on, then the first c2 after it, then the first c2
 // after that: three searches in turn, each before the first NUL and within
 // max bytes of from. Stores the positions found in at[0..2] and returns how
