@@ -12,21 +12,25 @@
 
 namespace {
 
-// Nanoseconds per token of one text of n tokens, started, closed, released.
-double BuildOnce(int32_t n) {
+// Nanoseconds per token of texts of n tokens, started, closed and released
+// `texts` times in one timed stretch, so that reading the clock costs
+// nothing that counts.
+double Build(int32_t n, int texts) {
   const auto start = std::chrono::steady_clock::now();
-  VORN_AddCommand("SET", 3);
-  for (int32_t i = 0; i < n; ++i) VORN_AddToken("k123", 4, "v1234567", 8);
-  const char* text = VORN_GetSyntaxStr();
+  for (int t = 0; t < texts; ++t) {
+    VORN_AddCommand("SET", 3);
+    for (int32_t i = 0; i < n; ++i) VORN_AddToken("k123", 4, "v1234567", 8);
+    const char* text = VORN_GetSyntaxStr();
+    if (text == nullptr || text[0] != 'S') std::printf("build failed\n");
+    VORN_SyntaxFreeMem();
+  }
   const auto stop = std::chrono::steady_clock::now();
-  if (text == nullptr || text[0] != 'S') std::printf("build failed\n");
-  VORN_SyntaxFreeMem();
-  return std::chrono::duration<double, std::nano>(stop - start).count() / n;
+  return std::chrono::duration<double, std::nano>(stop - start).count() / n / texts;
 }
 
-double Median(int32_t n, int runs) {
+double Median(int32_t n, int texts, int runs) {
   std::vector<double> t;
-  for (int i = 0; i < runs; ++i) t.push_back(BuildOnce(n));
+  for (int i = 0; i < runs; ++i) t.push_back(Build(n, texts));
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
 }
@@ -34,9 +38,9 @@ double Median(int32_t n, int runs) {
 }  // namespace
 
 int main() {
-  BuildOnce(1000);  // warm up
-  const double small = Median(1000, 2001);
-  const double large = Median(1000000, 9);
+  Build(1000, 100);  // warm up
+  const double small = Median(1000, 200, 15);
+  const double large = Median(1000000, 1, 9);
   std::printf("1000 tokens:      %8.2f ns/token\n", small);
   std::printf("1000000 tokens:   %8.2f ns/token\n", large);
   std::printf("ratio 1000000/1000: %.2f\n", large / small);
