@@ -1,5 +1,6 @@
 #include "syntax/syntax_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/heap.h"
@@ -18,15 +19,20 @@ int64_t GrowthStep(int64_t n) noexcept {
 
 SyntaxBuilder::~SyntaxBuilder() { SyntaxFreeMem(); }
 
-// Enlarges the buffer by step bytes; on failure nothing changes.
-static bool Grow(SyntaxBuilder& b, int64_t step) noexcept {
-  const int64_t grown = static_cast<int64_t>(b.capacity) + step;
+bool SyntaxBuilder::Grow(int64_t step) noexcept {
+  const int64_t grown = static_cast<int64_t>(capacity) + step;
   if (grown > INT32_MAX) return false;
-  void* block = heap::Realloc(b.buffer, static_cast<std::size_t>(grown));
-  if (block == nullptr) return false;
-  b.buffer = static_cast<char*>(block);
-  std::memset(b.buffer + b.capacity, 0, static_cast<std::size_t>(step));
-  b.capacity = static_cast<int32_t>(grown);
+  if (grown > reserved_) {
+    // Twice the block, or what is needed when that is more.
+    int64_t size = std::max<int64_t>(grown, 2 * static_cast<int64_t>(reserved_));
+    size = std::min<int64_t>(size, INT32_MAX);
+    void* block = heap::Realloc(buffer, static_cast<std::size_t>(size));
+    if (block == nullptr) return false;
+    buffer = static_cast<char*>(block);
+    std::memset(buffer + reserved_, 0, static_cast<std::size_t>(size - reserved_));
+    reserved_ = static_cast<int32_t>(size);
+  }
+  capacity = static_cast<int32_t>(grown);
   return true;
 }
 
@@ -42,7 +48,7 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
   void* block = heap::Calloc(static_cast<std::size_t>(size));
   if (block == nullptr) return -1;
   buffer = static_cast<char*>(block);
-  capacity = static_cast<int32_t>(size);
+  capacity = reserved_ = static_cast<int32_t>(size);
   if (nameLength > 0) std::memcpy(buffer, name, static_cast<std::size_t>(nameLength));
   buffer[nameLength] = delim::kOpen;
   length = nameLength + 1;
@@ -59,7 +65,7 @@ int32_t SyntaxBuilder::AddToken(const char* name, int32_t nameLength, const char
   const int64_t n = static_cast<int64_t>(nameLength) + valueLength + 4;
   const int64_t grown_length = length + n;
   if (grown_length > INT32_MAX) return -1;
-  if (grown_length >= capacity && !Grow(*this, GrowthStep(n))) return -1;
+  if (grown_length >= capacity && !Grow(GrowthStep(n))) return -1;
   char* out = buffer + length;
   std::memcpy(out, name, static_cast<std::size_t>(nameLength));
   out += nameLength;
@@ -78,7 +84,7 @@ int32_t SyntaxBuilder::AddContent(const char* data, int32_t count) noexcept {
   const int64_t grown_length = static_cast<int64_t>(length) + count;
   if (grown_length > INT32_MAX) return -1;
   // Raw content keeps one spare byte in its room check.
-  if (grown_length + 1 >= capacity && !Grow(*this, GrowthStep(count))) return -1;
+  if (grown_length + 1 >= capacity && !Grow(GrowthStep(count))) return -1;
   if (count > 0) std::memcpy(buffer + length, data, static_cast<std::size_t>(count));
   length = static_cast<int32_t>(grown_length);
   return 0;
@@ -86,7 +92,7 @@ int32_t SyntaxBuilder::AddContent(const char* data, int32_t count) noexcept {
 
 const char* SyntaxBuilder::GetSyntaxStr() noexcept {
   if (buffer == nullptr) return nullptr;
-  if (static_cast<int64_t>(length) + 1 >= capacity && !Grow(*this, kClosingGrowth)) {
+  if (static_cast<int64_t>(length) + 1 >= capacity && !Grow(kClosingGrowth)) {
     return nullptr;
   }
   buffer[length] = delim::kClose;
@@ -100,6 +106,7 @@ void SyntaxBuilder::SyntaxFreeMem() noexcept {
   buffer = nullptr;
   capacity = 0;
   length = 0;
+  reserved_ = 0;
 }
 
 }  // namespace vorn

@@ -27,10 +27,19 @@ class SyntaxBuilder {
 
   // The text being built; null when none is started.
   char* buffer = nullptr;
-  // Bytes allocated for buffer.
+  // Bytes granted to the text by the growth rule (the block may hold more).
   int32_t capacity = 0;
   // Bytes written so far.
   int32_t length = 0;
+
+ private:
+  // Enlarges capacity by step bytes; on failure nothing changes.
+  bool Grow(int64_t step) noexcept;
+
+  // Bytes of the block behind buffer: capacity or more. capacity follows
+  // the growth rule, while the block grows at least twofold so that a long
+  // text is not copied on every growth. Every byte from length on is zero.
+  int32_t reserved_ = 0;
 };
 
 }  // namespace vorn

@@ -7,20 +7,13 @@
 #include <string.h>
 
 #include "VORN_Utils.h"
+#include "support/c_check.h"
 
 typedef int32_t(VORN_CALL *AddCommandFn)(const char*, int32_t);
 typedef int32_t(VORN_CALL *AddTokenFn)(const char*, int32_t, const char*, int32_t);
 typedef int32_t(VORN_CALL *AddContentFn)(const char*, int32_t);
 typedef const char*(VORN_CALL *GetSyntaxStrFn)(void);
 
-static int failures;
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                     \
-    }                                                                 \
-  } while (0)
 
 /* Builds a text that has outgrown the first allocation once, and checks it.
  * Keeps no pointer to it beyond this call. */
@@ -65,6 +58,6 @@ int main(void) {
   CHECK(still == NULL);
   if (still != NULL) dlclose(still);
 
-  printf("%d passed, %d failed\n", failures ? 0 : 1, failures ? 1 : 0);
-  return failures ? 1 : 0;
+  printf("%d passed, %d failed\n", check_failures ? 0 : 1, check_failures ? 1 : 0);
+  return CheckResult();
 }

@@ -5,20 +5,13 @@
 #include <string.h>
 
 #include "VORN_Utils.h"
+#include "support/c_check.h"
 
 typedef int32_t(VORN_CALL *GetCommandFn)(const char*, int32_t, const char**, int32_t*);
 typedef int32_t(VORN_CALL *GetExpressionFn)(const char**, int32_t*, int32_t);
 typedef int32_t(VORN_CALL *GetTokenFn)(const char*, int32_t, const char**, int32_t*,
                                        const char**, int32_t*);
 
-static int failures;
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                     \
-    }                                                                 \
-  } while (0)
 
 int main(void) {
   /* Loading and unloading with no call in between. */
@@ -55,6 +48,6 @@ int main(void) {
   CHECK(get_expression(&e, &n, VORN_StepBack) == VORN_OK && e == NULL);
   CHECK(dlclose(lib) == 0);
 
-  printf("%d passed, %d failed\n", failures ? 0 : 1, failures ? 1 : 0);
-  return failures ? 1 : 0;
+  printf("%d passed, %d failed\n", check_failures ? 0 : 1, check_failures ? 1 : 0);
+  return CheckResult();
 }

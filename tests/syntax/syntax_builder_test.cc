@@ -201,8 +201,10 @@ TEST(SyntaxBuilderStates, ASecondCloseThatMustGrowKeepsTheText) {
   EXPECT_EQ(5121, b.length);
   EXPECT_EQ(5136, b.capacity);
   EXPECT_EQ(")\0)\0"s, Text(b).substr(5117));
+  // The block may be reserved larger than the capacity, never smaller.
   ASSERT_EQ(2, heap.request_count());
-  EXPECT_EQ(5136u, heap.requests()[1].size);
+  EXPECT_GE(heap.requests()[1].size, 5136u);
+  EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
 }
 
 TEST(SyntaxBuilderStates, AppendsAfterACloseLandBehindTheNul) {
@@ -254,7 +256,7 @@ TEST_P(SyntaxBuilderGrowth, GrowsOnceByTheStep) {
   }
   EXPECT_EQ(expected, Text(b));
   EXPECT_EQ(5120 + c.step, b.capacity);
-  EXPECT_EQ(static_cast<std::size_t>(b.capacity), heap.BlockSize(b.buffer));
+  EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
   if (c.step == 0) {
     EXPECT_EQ(1, heap.request_count());
   } else {
@@ -315,7 +317,8 @@ TEST(SyntaxBuilderGrowth, ClosingGrowsBy16WhenTheNulWouldNotFit) {
   EXPECT_EQ(5121, b.length);
   EXPECT_EQ(5120u, std::strlen(s));
   ASSERT_EQ(3, heap.request_count());
-  EXPECT_EQ(5136u, heap.requests()[2].size);
+  EXPECT_GE(heap.requests()[2].size, 5136u);
+  EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
 }
 
 // ---------------------------------------------------------------------------
@@ -373,7 +376,7 @@ TEST_P(SyntaxBuilderLongName, FitsTheFirstAllocation) {
   const char* s = b.GetSyntaxStr();
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(name + "(a=\"1\" )", std::string(s));
-  EXPECT_EQ(static_cast<std::size_t>(b.capacity), heap.BlockSize(b.buffer));
+  EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
 }
 
 // Up to 5119 bytes the name and "(" fit 5120; beyond, the first allocation
@@ -551,9 +554,11 @@ TEST(SyntaxBuilderFailedAllocation, EachFailureLeavesTheTextAsItWas) {
     expected = Text(b);
     for (const auto& r : heap.requests()) kinds.push_back(r.kind);
   }
-  ASSERT_EQ((std::vector<TestHeap::Kind>{TestHeap::Kind::kCalloc, TestHeap::Kind::kRealloc,
-                                         TestHeap::Kind::kRealloc, TestHeap::Kind::kRealloc}),
-            kinds);
+  // One calloc to start, then reallocs only; the script grows the text more
+  // than once.
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(TestHeap::Kind::kCalloc, kinds[0]);
+  for (std::size_t i = 1; i < kinds.size(); ++i) EXPECT_EQ(TestHeap::Kind::kRealloc, kinds[i]);
 
   for (int k = 1; k <= static_cast<int>(kinds.size()); ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
@@ -572,7 +577,7 @@ TEST(SyntaxBuilderFailedAllocation, EachFailureLeavesTheTextAsItWas) {
     EXPECT_EQ(1, failures);
     EXPECT_EQ(expected, Text(b));
     EXPECT_EQ(1u, heap.live_blocks());
-    EXPECT_EQ(static_cast<std::size_t>(b.capacity), heap.BlockSize(b.buffer));
+    EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
     b.SyntaxFreeMem();
     EXPECT_EQ(0u, heap.live_blocks());
     EXPECT_EQ(0, heap.foreign_frees());

@@ -6,15 +6,8 @@
 #include <windows.h>
 
 #include "VORN_Utils.h"
+#include "support/c_check.h"
 
-static int failures;
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
 
 int main(void) {
   static const unsigned char bytes[] = {0x00, 0xFF, 0x10, 0x80, 'x', '(', ')', '"', '='};
@@ -67,6 +60,6 @@ int main(void) {
   }
 #endif
 
-  if (failures == 0) printf("all thirteen functions reached through the import library\n");
-  return failures == 0 ? 0 : 1;
+  if (check_failures == 0) printf("all thirteen functions reached through the import library\n");
+  return CheckResult();
 }

@@ -1,0 +1,48 @@
+// Cost per token of building 1000 and 1,000,000 16-byte tokens through the
+// exports, timed by the program itself: for builds without Google Benchmark,
+// such as the 32-bit DLL under Wine. Prints the median of several runs per
+// size and the ratio of the two.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "VORN_Utils.h"
+
+namespace {
+
+// Nanoseconds per token of texts of n tokens, started, closed and released
+// `texts` times in one timed stretch, so that reading the clock costs
+// nothing that counts.
+double Build(int32_t n, int texts) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int t = 0; t < texts; ++t) {
+    VORN_AddCommand("SET", 3);
+    for (int32_t i = 0; i < n; ++i) VORN_AddToken("k123", 4, "v1234567", 8);
+    const char* text = VORN_GetSyntaxStr();
+    if (text == nullptr || text[0] != 'S') std::printf("build failed\n");
+    VORN_SyntaxFreeMem();
+  }
+  const auto stop = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(stop - start).count() / n / texts;
+}
+
+double Median(int32_t n, int texts, int runs) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) t.push_back(Build(n, texts));
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  Build(1000, 100);  // warm up
+  const double small = Median(1000, 200, 15);
+  const double large = Median(1000000, 1, 9);
+  std::printf("1000 tokens:      %8.2f ns/token\n", small);
+  std::printf("1000000 tokens:   %8.2f ns/token\n", large);
+  std::printf("ratio 1000000/1000: %.2f\n", large / small);
+  return 0;
+}
