@@ -6,20 +6,24 @@ ensure_i386
 ensure_packages cmake googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
   mingw-w64-i686-dev wine wine32:i386
 
-echo "== mingw32: configure, build"
-cmake --preset mingw32 >/dev/null
-cmake --build --preset mingw32 -j "$(njobs)" >/dev/null
+# The release DLL, and the same at -O0, where every SIMD value goes through
+# the stack that GCC does not realign for 32-byte values on 32-bit Windows.
+for preset in mingw32 mingw32-debug; do
+  echo "== $preset: configure, build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
 
-# One wineserver for the private prefix in the build tree stays up for the
-# whole ctest run; without it every test waits seconds for a server of its
-# own to come and go. It goes away at the end, also when a test fails.
-(
-  export WINEPREFIX="$PWD/build/mingw32/wineprefix"
-  cmake/wine-run.sh "$WINEPREFIX" --init  # creates the prefix once, about 10 s
-  wineserver -w                           # the server of that first boot
-  wineserver -p
-  trap 'wineserver -k || true' EXIT
-  cmake/wine-run.sh "$WINEPREFIX" --init  # Wine's services, under this server
-  echo "== mingw32: test under Wine"
-  ctest --preset mingw32 -j "$(njobs)"
-)
+  # One wineserver for the private prefix in the build tree stays up for the
+  # whole ctest run; without it every test waits seconds for a server of its
+  # own to come and go. It goes away at the end, also when a test fails.
+  (
+    export WINEPREFIX="$PWD/build/$preset/wineprefix"
+    cmake/wine-run.sh "$WINEPREFIX" --init  # creates the prefix once, about 10 s
+    wineserver -w                           # the server of that first boot
+    wineserver -p
+    trap 'wineserver -k || true' EXIT
+    cmake/wine-run.sh "$WINEPREFIX" --init  # Wine's services, under this server
+    echo "== $preset: test under Wine"
+    ctest --preset "$preset" -j "$(njobs)"
+  )
+done
