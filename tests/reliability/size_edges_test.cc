@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <iterator>
 #include <vector>
 
 #include "base64/base64_codec.h"

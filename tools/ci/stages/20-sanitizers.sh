@@ -9,5 +9,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 run_preset asan
 run_preset asan32
-run_preset tsan
+# ThreadSanitizer cannot map its shadow memory under some kernels' address
+# randomisation; run without it where the machine allows that.
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  echo "== tsan: configure, build, test (address randomisation off)"
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$(njobs)" >/dev/null
+  setarch "$(uname -m)" -R ctest --preset tsan -j "$(njobs)"
+else
+  run_preset tsan
+fi
 unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS
