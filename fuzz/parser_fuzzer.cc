@@ -150,8 +150,13 @@ void CheckLoad(const Text& t, CommandParser& r, bool bare, int32_t length) {
     if (length >= 0) {
       FUZZ_CHECK(code == kOk);
       FUZZ_CHECK(r.text == t.begin() && r.contentBegin == t.begin() && r.cursor == t.begin());
+      // data + length, held at the top of the address space rather than
+      // wrapped past it (which a 32-bit process can reach).
+      const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(t.begin());
+      const std::uintptr_t room = UINTPTR_MAX - begin;
+      const std::uintptr_t count = static_cast<uint32_t>(length);
       FUZZ_CHECK(reinterpret_cast<std::uintptr_t>(r.contentEnd) ==
-                 reinterpret_cast<std::uintptr_t>(t.begin()) + static_cast<uint32_t>(length));
+                 begin + (count < room ? count : room));
     } else {
       // A negative length is refused or loaded; either way nothing is read.
       FUZZ_CHECK(code == kOk || code == kMissing);
