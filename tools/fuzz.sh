@@ -7,8 +7,9 @@
 #   tools/fuzz.sh                      10 s per target
 #   tools/fuzz.sh --seconds 3600       an hour per target
 #   tools/fuzz.sh --target base64 --seconds 600
+#   tools/fuzz.sh --m32                32-bit build (the Windows DLL's sizes)
 #
-# New inputs that libFuzzer finds collect in build/fuzz-corpus/<target>/; add
+# New inputs that libFuzzer finds collect in build/<preset>-corpus/<target>/; add
 # the ones worth keeping (small ones) to fuzz/corpus/<target>/ so that every
 # build replays them.
 set -euo pipefail
@@ -16,32 +17,34 @@ cd "$(dirname "$0")/.."
 
 seconds=10
 targets=(parser builder base64)
+preset=fuzz
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --target) targets=("$2"); shift 2 ;;
-    *) echo "usage: $0 [--seconds N] [--target parser|builder|base64]" >&2; exit 2 ;;
+    --m32) preset=fuzz32; shift ;;
+    *) echo "usage: $0 [--seconds N] [--target parser|builder|base64] [--m32]" >&2; exit 2 ;;
   esac
 done
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" >/dev/null
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs" >/dev/null
 
 mkdir -p build/fuzz-artifacts
 for target in "${targets[@]}"; do
-  corpus=build/fuzz-corpus/$target
+  corpus=build/$preset-corpus/$target
   mkdir -p "$corpus"
-  log=build/fuzz-artifacts/$target.log
-  echo "== fuzz $target for $seconds s"
-  if ! build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 \
+  log=build/fuzz-artifacts/$preset-$target.log
+  echo "== $preset $target for $seconds s"
+  if ! build/$preset/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=12000 -print_final_stats=1 \
-      -artifact_prefix=build/fuzz-artifacts/$target- \
+      -artifact_prefix=build/fuzz-artifacts/$preset-$target- \
       "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
-    echo "== fuzz $target FAILED; the input is in build/fuzz-artifacts/" >&2
+    echo "== $preset $target FAILED; the input is in build/fuzz-artifacts/" >&2
     exit 1
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  echo "== fuzz $target: ${runs:-?} executions, no finding"
+  echo "== $preset $target: ${runs:-?} executions, no finding"
 done
