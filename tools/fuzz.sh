@@ -28,6 +28,7 @@ while [ $# -gt 0 ]; do
 done
 
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 4 ] || jobs=4  # three small targets gain nothing from more
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs" >/dev/null
 

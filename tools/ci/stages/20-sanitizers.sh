@@ -2,7 +2,7 @@
 # corpus replay under AddressSanitizer and UndefinedBehaviorSanitizer, in the
 # 64-bit build and in a 32-bit one (-m32: the Windows DLL's arithmetic); the
 # three families at once on three threads under ThreadSanitizer. Any report
-# fails the test that caused it. About 3 minutes on 2 cores.
+# fails the test that caused it. About 4 minutes on 2 cores (3 builds).
 ensure_packages build-essential cmake googletest gcc-multilib g++-multilib
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
