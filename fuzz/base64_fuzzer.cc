@@ -1,0 +1,81 @@
+// Holds the codec, under every kernel this machine runs, to the plain
+// reference in base64_reference.h: encoding
+// gives exactly the reference text and decodes back to the input; decoding
+// any text gives exactly the reference bytes, writes nothing past its n + 1
+// byte block and reads nothing past the length it is given.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base64/base64_codec.h"
+#include "base64/kernels.h"
+#include "base64_reference.h"
+#include "fuzz_support.h"
+
+namespace vorn {
+namespace {
+
+// The bytes in a block of exactly their size, so that AddressSanitizer traps
+// a read past them.
+std::vector<unsigned char> Exact(const uint8_t* data, std::size_t size) {
+  return size == 0 ? std::vector<unsigned char>() : std::vector<unsigned char>(data, data + size);
+}
+
+// Never null, also for no bytes: null means something else to the codec.
+const unsigned char* At(const std::vector<unsigned char>& v) {
+  static const unsigned char kNone = 0;
+  return v.empty() ? &kNone : v.data();
+}
+
+void CheckEncode(Base64Codec& codec, const uint8_t* data, std::size_t size) {
+  const std::vector<unsigned char> bytes = Exact(data, size);
+  const std::string want = reference::Encode(At(bytes), size);
+  const char* text = codec.Encode(At(bytes), static_cast<int32_t>(size));
+  FUZZ_CHECK(text != nullptr);
+  FUZZ_CHECK(std::strlen(text) == want.size() && want.compare(text) == 0);
+
+  // Back again, line breaks and all, is the identity.
+  const std::vector<unsigned char> encoded = Exact(reinterpret_cast<const uint8_t*>(text),
+                                                   want.size());
+  int32_t n = static_cast<int32_t>(encoded.size());
+  const unsigned char* back = codec.Decode(reinterpret_cast<const char*>(At(encoded)), &n);
+  FUZZ_CHECK(back != nullptr);
+  FUZZ_CHECK(static_cast<std::size_t>(n) == size);
+  FUZZ_CHECK(size == 0 || std::memcmp(back, bytes.data(), size) == 0);
+  FUZZ_CHECK(back[n] == 0);
+}
+
+// Decodes the first length bytes of data, the rest kept out of reach.
+void CheckDecode(Base64Codec& codec, const uint8_t* data, std::size_t length) {
+  const std::vector<unsigned char> text = Exact(data, length);
+  const std::string want = reference::Decode(At(text), length);
+  int32_t n = static_cast<int32_t>(length);
+  const unsigned char* bytes = codec.Decode(reinterpret_cast<const char*>(At(text)), &n);
+  FUZZ_CHECK(bytes != nullptr);
+  FUZZ_CHECK(static_cast<std::size_t>(n) == want.size());
+  FUZZ_CHECK(want.compare(0, want.size(), reinterpret_cast<const char*>(bytes), want.size()) == 0);
+  // The result block is n + 1 bytes long; the byte after the data is zero.
+  FUZZ_CHECK(bytes[n] == 0);
+}
+
+}  // namespace
+}  // namespace vorn
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace vorn;
+  // One codec for the whole run, as the library keeps one: every call frees
+  // or reuses the result before it.
+  static Base64Codec codec;
+  int count = 0;
+  const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
+  for (int k = 0; k < count; ++k) {
+    const base64::Kernel* before = base64::ForceKernel(kernels[k]);
+    CheckEncode(codec, data, size);
+    CheckDecode(codec, data, size);
+    // A length that stops short of the text: the bytes after it are not read.
+    if (size > 0) CheckDecode(codec, data, size - 1 - data[0] % size);
+    base64::ForceKernel(before);
+  }
+  return 0;
+}

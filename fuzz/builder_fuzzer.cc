@@ -1,0 +1,178 @@
+// Drives the builder with arbitrary sequences of its five calls and holds
+// the bytes it writes to a plain model of them; a text built only from
+// delimiter-free pieces must read back through the parser into the same
+// command name and tokens.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "syntax/command_parser.h"
+#include "syntax/syntax_builder.h"
+
+namespace vorn {
+namespace {
+
+bool DelimiterFree(const std::string& s) {
+  return s.find_first_of(std::string("()=\" \0", 6)) == std::string::npos;
+}
+
+struct Model {
+  bool started = false;
+  std::string bytes;
+  // Whether the text can be read back as written: only delimiter-free
+  // names and values, no raw content, closed once.
+  bool readable = false;
+  int closes = 0;
+  std::string command;
+  std::vector<std::pair<std::string, std::string>> tokens;
+};
+
+constexpr int32_t kLargestPiece = 1 << 20;
+
+bool Fits(int32_t length) { return length >= 0 && length <= kLargestPiece; }
+
+// Bytes for a piece: taken from the input, so they hold any byte. A length
+// that cannot be valid gets a few real bytes only: the builder must refuse
+// it before reading any.
+std::string Piece(fuzz::Reader& in, int32_t length) {
+  if (!Fits(length)) return "abc";
+  std::size_t n;
+  const uint8_t* p = in.Take(static_cast<std::size_t>(length), &n);
+  std::string s(reinterpret_cast<const char*>(p), n);
+  // The input ran short: pad so that the length still holds.
+  s.resize(static_cast<std::size_t>(length), 'x');
+  return s;
+}
+
+// A length that is mostly small, sometimes just over a growth step, and
+// sometimes negative or so large that the text could not hold it.
+int32_t PieceLength(fuzz::Reader& in) {
+  const uint8_t kind = in.Byte();
+  if (kind < 0xE0) return in.Byte() % 64;
+  if (kind < 0xF0) return 5100 + in.Byte() % 64;
+  if (kind < 0xF8) return kind % 2 == 0 ? -static_cast<int32_t>(in.Byte()) - 1 : INT32_MIN;
+  return INT32_MAX - in.Byte() % 4;
+}
+
+void CheckReadsBack(const Model& m, const char* text) {
+  const std::size_t n = std::strlen(text);
+  CommandParser r;
+  const char* name;
+  int32_t name_length;
+  FUZZ_CHECK(r.GetCommand(text, static_cast<int32_t>(n), &name, &name_length) == kOk);
+  FUZZ_CHECK(std::string(name, static_cast<std::size_t>(name_length)) == m.command);
+  for (std::size_t i = 0;; ++i) {
+    const char* e;
+    int32_t e_length;
+    FUZZ_CHECK(r.GetExpression(&e, &e_length, TakeNext) == kOk);
+    if (e == nullptr) {
+      FUZZ_CHECK(i == m.tokens.size());
+      return;
+    }
+    FUZZ_CHECK(i < m.tokens.size());
+    const char* value;
+    int32_t value_length;
+    FUZZ_CHECK(CommandParser::GetToken(e, e_length, &name, &name_length, &value,
+                                       &value_length) == kOk);
+    // Every token after the first carries the space written after the one
+    // before it.
+    std::string want_name = (i == 0 ? "" : " ") + m.tokens[i].first;
+    FUZZ_CHECK(std::string(name, static_cast<std::size_t>(name_length)) == want_name);
+    FUZZ_CHECK(std::string(value, static_cast<std::size_t>(value_length)) == m.tokens[i].second);
+  }
+}
+
+void CheckState(const SyntaxBuilder& b, const Model& m) {
+  FUZZ_CHECK((b.buffer != nullptr) == m.started);
+  if (!m.started) {
+    FUZZ_CHECK(b.length == 0 && b.capacity == 0);
+    return;
+  }
+  FUZZ_CHECK(static_cast<std::size_t>(b.length) == m.bytes.size());
+  FUZZ_CHECK(b.length <= b.capacity);
+  FUZZ_CHECK(std::memcmp(b.buffer, m.bytes.data(), m.bytes.size()) == 0);
+}
+
+}  // namespace
+}  // namespace vorn
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace vorn;
+  fuzz::Reader in(data, size);
+  SyntaxBuilder b;
+  Model m;
+  // Bounded so that a run stays fast whatever the input asks for.
+  for (int call = 0; call < 64 && !in.empty(); ++call) {
+    const uint8_t op = in.Byte();
+    const bool null_pointer = op >= 0xF8;
+    switch (op % 5) {
+      case 0: {  // AddCommand
+        const int32_t n = PieceLength(in);
+        const std::string name = Piece(in, n);
+        const int32_t code = b.AddCommand(null_pointer ? nullptr : name.data(), n);
+        if (null_pointer || !Fits(n)) {
+          FUZZ_CHECK(code == kMissing);
+          m = Model();
+          break;
+        }
+        FUZZ_CHECK(code == kOk);
+        m = Model();
+        m.started = true;
+        m.bytes = name + "(";
+        m.command = name;
+        m.readable = name.find_first_of(std::string("()\0", 3)) == std::string::npos;
+        break;
+      }
+      case 1: {  // AddToken
+        const int32_t name_length = PieceLength(in);
+        const std::string name = Piece(in, name_length);
+        const int32_t value_length = PieceLength(in);
+        const std::string value = Piece(in, value_length);
+        const int32_t code = b.AddToken(null_pointer ? nullptr : name.data(), name_length,
+                                        value.data(), value_length);
+        if (!m.started || null_pointer || !Fits(name_length) || !Fits(value_length)) {
+          FUZZ_CHECK(code == kMissing);
+          break;
+        }
+        FUZZ_CHECK(code == kOk);
+        m.bytes += name + "=\"" + value + "\" ";
+        m.tokens.emplace_back(name, value);
+        if (!DelimiterFree(name) || !DelimiterFree(value)) m.readable = false;
+        break;
+      }
+      case 2: {  // AddContent
+        const int32_t n = PieceLength(in);
+        const std::string content = Piece(in, n);
+        const int32_t code = b.AddContent(null_pointer ? nullptr : content.data(), n);
+        if (!m.started || null_pointer || !Fits(n)) {
+          FUZZ_CHECK(code == kMissing);
+          break;
+        }
+        FUZZ_CHECK(code == kOk);
+        m.bytes += content;
+        m.readable = false;
+        break;
+      }
+      case 3: {  // GetSyntaxStr
+        const char* text = b.GetSyntaxStr();
+        if (!m.started) {
+          FUZZ_CHECK(text == nullptr);
+          break;
+        }
+        FUZZ_CHECK(text != nullptr && text == b.buffer);
+        m.bytes += std::string(")\0", 2);
+        if (++m.closes == 1 && m.readable) CheckReadsBack(m, text);
+        break;
+      }
+      default:  // SyntaxFreeMem
+        b.SyntaxFreeMem();
+        m = Model();
+        break;
+    }
+    CheckState(b, m);
+  }
+  return 0;
+}

@@ -1,0 +1,119 @@
+// What a host can get wrong at the boundary: null pointers, negative and
+// minimal lengths. Every such call through the exports is refused (-1 or
+// null) before the heap is asked for anything, and leaves what was built
+// before it as it was; zero lengths are ordinary input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "VORN_Utils.h"
+#include "library/instances.h"
+#include "support/test_heap.h"
+
+namespace vorn {
+namespace {
+
+using testing::TestHeap;
+
+class BadInputs : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    VORN_SyntaxFreeMem();
+    VORN_Base64FreeMem();
+    EXPECT_EQ(0u, heap_.live_blocks());
+  }
+  TestHeap heap_;
+};
+
+TEST_F(BadInputs, BuilderRefusesNullsAndNegativeLengthsUnasked) {
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand(nullptr, 3));
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand("SET", -1));
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand("SET", INT32_MIN));
+  EXPECT_EQ(0, heap_.request_count());
+  EXPECT_EQ(nullptr, VORN_GetSyntaxStr());
+
+  ASSERT_EQ(VORN_OK, VORN_AddCommand("SET", 3));
+  const int requests = heap_.request_count();
+  struct Token {
+    const char* name;
+    int32_t name_length;
+    const char* value;
+    int32_t value_length;
+  };
+  const Token tokens[] = {{nullptr, 1, "v", 1}, {"n", 1, nullptr, 1}, {nullptr, 0, nullptr, 0},
+                          {"n", -1, "v", 1},    {"n", 1, "v", -1},    {"n", INT32_MIN, "v", 1},
+                          {"n", 1, "v", INT32_MIN}, {"n", -4, "v", 3}};
+  for (const Token& t : tokens) {
+    SCOPED_TRACE(::testing::Message() << t.name_length << ", " << t.value_length);
+    EXPECT_EQ(VORN_ERR_MISSING, VORN_AddToken(t.name, t.name_length, t.value, t.value_length));
+  }
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent(nullptr, 1));
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent("x", -1));
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent("x", INT32_MIN));
+  EXPECT_EQ(requests, heap_.request_count());
+  EXPECT_EQ(4, g_builder.length);
+
+  // Empty pieces are pieces.
+  EXPECT_EQ(VORN_OK, VORN_AddToken("", 0, "", 0));
+  EXPECT_EQ(VORN_OK, VORN_AddContent("", 0));
+  EXPECT_STREQ("SET(=\"\" )", VORN_GetSyntaxStr());
+  ASSERT_EQ(VORN_OK, VORN_AddCommand("", 0));
+  EXPECT_STREQ("()", VORN_GetSyntaxStr());
+}
+
+TEST_F(BadInputs, CodecRefusesNullsAndNegativeLengthsUnasked) {
+  const unsigned char data[3] = {'f', 'o', 'o'};
+  ASSERT_NE(nullptr, VORN_Base64Encode(data, 3));
+  EXPECT_EQ(nullptr, VORN_Base64Encode(nullptr, 3));
+  EXPECT_EQ(nullptr, g_codec.result);  // the result before is released all the same
+  EXPECT_EQ(nullptr, VORN_Base64Encode(data, -1));
+  EXPECT_EQ(nullptr, VORN_Base64Encode(data, INT32_MIN));
+
+  int32_t n = 4;
+  EXPECT_EQ(nullptr, VORN_Base64Decode(nullptr, &n));
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(nullptr, VORN_Base64Decode("Zm9v", nullptr));
+  for (int32_t negative : {-1, -4, INT32_MIN}) {
+    n = negative;
+    EXPECT_EQ(nullptr, VORN_Base64Decode("Zm9v", &n));
+    EXPECT_EQ(0, n);
+  }
+  EXPECT_EQ(1, heap_.request_count());  // the first encode only
+  EXPECT_EQ(0u, heap_.live_blocks());
+
+  // Zero bytes and zero text are ordinary input.
+  EXPECT_STREQ("", VORN_Base64Encode(data, 0));
+  n = 0;
+  const unsigned char* none = VORN_Base64Decode("Zm9v", &n);
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(0, none[0]);
+}
+
+TEST_F(BadInputs, ParserRefusesNullTexts) {
+  const char* p = "x";
+  int32_t n = 5;
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_GetCommand(nullptr, 5, &p, &n));
+  EXPECT_EQ(nullptr, p);
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_SetContent(nullptr, 5));
+  const char *name = "x", *value = "x";
+  int32_t name_length = 1, value_length = 1;
+  EXPECT_EQ(VORN_ERR_MISSING,
+            VORN_GetToken(nullptr, 5, &name, &name_length, &value, &value_length));
+  EXPECT_EQ(nullptr, name);
+  EXPECT_EQ(nullptr, value);
+  EXPECT_EQ(0, name_length + value_length);
+  // Zero and negative lengths find nothing and read nothing.
+  static const char kText[] = "a=\"1\"";
+  EXPECT_EQ(VORN_ERR_SHAPE, VORN_GetToken(kText, 0, &name, &name_length, &value, &value_length));
+  EXPECT_EQ(VORN_ERR_SHAPE,
+            VORN_GetToken(kText, INT32_MIN, &name, &name_length, &value, &value_length));
+  EXPECT_EQ(VORN_ERR_SHAPE, VORN_GetCommand("S(a)", 0, &p, &n));
+  EXPECT_EQ(VORN_ERR_SHAPE, VORN_GetCommand("S(a)", INT32_MIN, &p, &n));
+  EXPECT_EQ(0, heap_.request_count());
+}
+
+}  // namespace
+}  // namespace vorn

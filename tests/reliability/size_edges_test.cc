@@ -1,0 +1,245 @@
+// Sizes at the edges of a signed 32-bit count, where the 32-bit build's
+// arithmetic can wrap. The test heap refuses every block over a megabyte, so
+// no gigabyte is ever needed: where a size fits, the heap must be asked for
+// it (and its refusal reported as any failed allocation); where it cannot
+// fit, the call must be refused before anything is allocated, written or
+// read. The data passed is a few real bytes with a huge count: reading them
+// would run past the block, where AddressSanitizer traps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "base64/base64_codec.h"
+#include "support/test_heap.h"
+#include "syntax/syntax_builder.h"
+
+namespace vorn {
+namespace {
+
+using testing::TestHeap;
+
+constexpr int64_t kMax = INT32_MAX;
+constexpr std::size_t kRefuseAbove = 1 << 20;
+
+// The codec's block sizes, in one place.
+int64_t EncodeBlock(int64_t count) {
+  const int64_t q = 4 * count / 3;
+  return q + 2 * (q / 76) + 10;
+}
+int64_t DecodeBlock(int64_t n) { return n + 1; }
+
+// The codec asks for exactly the block its formula gives when that fits,
+// and for nothing otherwise.
+void ExpectCodecRequest(const TestHeap& heap, int64_t block) {
+  if (block > kMax) {
+    EXPECT_EQ(0, heap.request_count()) << "asked for a block that cannot fit";
+    return;
+  }
+  ASSERT_EQ(1, heap.request_count());
+  EXPECT_EQ(static_cast<std::size_t>(block), heap.requests()[0].size);
+}
+
+// The largest count whose encoded block still fits.
+int32_t LargestEncodable() {
+  int64_t lo = 0, hi = kMax;
+  while (lo < hi) {
+    const int64_t mid = (lo + hi + 1) / 2;
+    if (EncodeBlock(mid) <= kMax) lo = mid; else hi = mid - 1;
+  }
+  return static_cast<int32_t>(lo);
+}
+
+const int32_t kCounts[] = {(1 << 29) - 1, 1 << 29, (1 << 30) - 1, 1 << 30, (1 << 30) + 1,
+                           INT32_MAX - 1, INT32_MAX};
+
+TEST(SizeEdges, EncodeAsksForItsBlockOrRefusesUnasked) {
+  const unsigned char data[4] = {1, 2, 3, 4};
+  std::vector<int32_t> counts(std::begin(kCounts), std::end(kCounts));
+  counts.push_back(LargestEncodable());
+  counts.push_back(LargestEncodable() + 1);
+  for (int32_t count : counts) {
+    SCOPED_TRACE(count);
+    Base64Codec codec;
+    TestHeap heap;
+    heap.RefuseAbove(kRefuseAbove);
+    EXPECT_EQ(nullptr, codec.Encode(data, count));
+    EXPECT_EQ(nullptr, codec.result);
+    ExpectCodecRequest(heap, EncodeBlock(count));
+    EXPECT_EQ(0u, heap.live_blocks());
+  }
+}
+
+TEST(SizeEdges, DecodeAsksForNPlusOneOrRefusesUnasked) {
+  const char text[4] = {'Z', 'm', '9', 'v'};
+  for (int32_t n : kCounts) {
+    SCOPED_TRACE(n);
+    Base64Codec codec;
+    TestHeap heap;
+    heap.RefuseAbove(kRefuseAbove);
+    int32_t length = n;
+    EXPECT_EQ(nullptr, codec.Decode(text, &length));
+    EXPECT_EQ(0, length);
+    EXPECT_EQ(nullptr, codec.result);
+    ExpectCodecRequest(heap, DecodeBlock(n));
+    EXPECT_EQ(0u, heap.live_blocks());
+  }
+}
+
+// The codec still works after a refused block.
+TEST(SizeEdges, CodecWorksAfterARefusedBlock) {
+  Base64Codec codec;
+  TestHeap heap;
+  heap.RefuseAbove(kRefuseAbove);
+  const unsigned char data[3] = {'f', 'o', 'o'};
+  EXPECT_EQ(nullptr, codec.Encode(data, 1 << 30));
+  EXPECT_STREQ("Zm9v", codec.Encode(data, 3));
+  codec.FreeMem();
+  EXPECT_EQ(0u, heap.live_blocks());
+}
+
+// The builder may reserve more than it needs, so its requests are checked
+// against the least block that holds the text: at least that much when it
+// fits, nothing at all when the text could not fit.
+// Only the requests from number `from` on are looked at.
+void ExpectBuilderRequests(const TestHeap& heap, int from, int64_t needed) {
+  const int made = heap.request_count() - from;
+  if (needed > kMax) {
+    EXPECT_EQ(0, made) << "asked for a block that cannot fit";
+    return;
+  }
+  // Comfortably inside the range the heap must be asked; near its top the
+  // builder may also refuse unasked, as its slack would not fit.
+  if (needed <= (1 << 30) + (1 << 20)) {
+    EXPECT_GE(made, 1);
+  }
+  for (int i = from; i < heap.request_count(); ++i) {
+    EXPECT_GE(static_cast<int64_t>(heap.requests()[i].size), needed);
+    EXPECT_FALSE(heap.requests()[i].granted);
+  }
+}
+
+class BuilderEdges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, builder_.AddCommand("SET", 3));
+    heap_.RefuseAbove(kRefuseAbove);
+  }
+  void TearDown() override {
+    builder_.SyntaxFreeMem();
+    EXPECT_EQ(0u, heap_.live_blocks());
+  }
+  // The started text is untouched: same block, bytes and sizes.
+  void ExpectUnchanged(const char* buffer, int32_t capacity, int32_t length) {
+    EXPECT_EQ(buffer, builder_.buffer);
+    EXPECT_EQ(capacity, builder_.capacity);
+    EXPECT_EQ(length, builder_.length);
+  }
+
+  TestHeap heap_;
+  SyntaxBuilder builder_;
+  const char bytes_[4] = {'a', 'b', 'c', 'd'};
+};
+
+TEST_F(BuilderEdges, CommandNameAsksForItsTextOrRefusesUnasked) {
+  for (int32_t n : kCounts) {
+    SCOPED_TRACE(n);
+    const int from = heap_.request_count();
+    EXPECT_EQ(-1, builder_.AddCommand(bytes_, n));
+    EXPECT_EQ(nullptr, builder_.buffer);
+    EXPECT_EQ(0, builder_.capacity);
+    EXPECT_EQ(0, builder_.length);
+    ExpectBuilderRequests(heap_, from, int64_t{n} + 1);  // the name and its "("
+    EXPECT_EQ(0u, heap_.live_blocks());
+  }
+}
+
+TEST_F(BuilderEdges, TokenAsksForItsTextOrRefusesUnasked) {
+  struct Case {
+    int32_t name;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {1 << 29, 1 << 29},    {1 << 29, 0},           {0, 1 << 30},
+      {1 << 30, 1 << 30},    {INT32_MAX - 8, 0},     {0, INT32_MAX - 8},
+      {INT32_MAX - 7, 0},    {INT32_MAX, 0},         {0, INT32_MAX},
+      {INT32_MAX, INT32_MAX}, {(1 << 30) + 2, (1 << 30) - 4}};
+  char* const buffer = builder_.buffer;
+  const int32_t capacity = builder_.capacity;
+  const int32_t length = builder_.length;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << ", " << c.value);
+    const int from = heap_.request_count();
+    EXPECT_EQ(-1, builder_.AddToken(bytes_, c.name, bytes_, c.value));
+    ExpectUnchanged(buffer, capacity, length);
+    // name, "=", two quotation marks, value, space
+    ExpectBuilderRequests(heap_, from, length + int64_t{c.name} + c.value + 4);
+  }
+  EXPECT_EQ(0, std::memcmp("SET(", builder_.buffer, 4));
+}
+
+TEST_F(BuilderEdges, ContentAsksForItsTextOrRefusesUnasked) {
+  char* const buffer = builder_.buffer;
+  const int32_t capacity = builder_.capacity;
+  const int32_t length = builder_.length;
+  std::vector<int32_t> counts(std::begin(kCounts), std::end(kCounts));
+  counts.push_back(INT32_MAX - length);
+  counts.push_back(INT32_MAX - length - 1);
+  for (int32_t count : counts) {
+    SCOPED_TRACE(count);
+    const int from = heap_.request_count();
+    EXPECT_EQ(-1, builder_.AddContent(bytes_, count));
+    ExpectUnchanged(buffer, capacity, length);
+    ExpectBuilderRequests(heap_, from, length + int64_t{count});
+  }
+}
+
+// A text that has already grown near the top of the range: the builder's own
+// block stands in for one of that capacity, and every case must be refused
+// before anything lands in it.
+TEST_F(BuilderEdges, GrowthNearTheTopIsAskedForOrRefusedUnasked) {
+  char* const buffer = builder_.buffer;
+  const int32_t real_capacity = builder_.capacity;
+  const int32_t real_length = builder_.length;
+  const int32_t capacities[] = {1 << 29, 1 << 30, INT32_MAX - 5121, INT32_MAX - 5120,
+                                INT32_MAX - 5119, INT32_MAX - 16, INT32_MAX - 15, INT32_MAX};
+  for (int32_t capacity : capacities) {
+    SCOPED_TRACE(capacity);
+    // A token that does not fit the last byte: the smallest growth step.
+    {
+      const int from = heap_.request_count();
+      builder_.capacity = capacity;
+      builder_.length = capacity - 2;
+      EXPECT_EQ(-1, builder_.AddToken("a", 1, "b", 1));
+      ExpectUnchanged(buffer, capacity, capacity - 2);
+      ExpectBuilderRequests(heap_, from, int64_t{capacity} - 2 + 6);
+    }
+    // Raw content one byte too long for the room left.
+    {
+      const int from = heap_.request_count();
+      builder_.length = capacity - 2;
+      EXPECT_EQ(-1, builder_.AddContent(bytes_, 1));
+      ExpectUnchanged(buffer, capacity, capacity - 2);
+      ExpectBuilderRequests(heap_, from, int64_t{capacity} - 2 + 1 + 1);
+    }
+    // Closing with no room for ")" and the NUL.
+    {
+      const int from = heap_.request_count();
+      builder_.length = capacity - 1;
+      EXPECT_EQ(nullptr, builder_.GetSyntaxStr());
+      ExpectUnchanged(buffer, capacity, capacity - 1);
+      ExpectBuilderRequests(heap_, from, int64_t{capacity} + 1);
+    }
+  }
+  builder_.capacity = real_capacity;
+  builder_.length = real_length;
+  EXPECT_EQ(0, std::memcmp("SET(", builder_.buffer, 4));
+  // And the builder goes on as usual.
+  EXPECT_EQ(0, builder_.AddToken("a", 1, "1", 1));
+  EXPECT_STREQ("SET(a=\"1\" )", builder_.GetSyntaxStr());
+}
+
+}  // namespace
+}  // namespace vorn
