@@ -85,14 +85,15 @@ class Exchange {
     return false;
   }
 
-  // The heap holds exactly the families' blocks, of the sizes they believe.
+  // The heap holds exactly the families' blocks, each large enough for what
+  // its family believes (the builder may reserve more than its capacity).
   void CheckBlocks() {
     const std::size_t expected = (g_builder.buffer != nullptr) + (g_codec.result != nullptr);
     EXPECT_EQ(expected, heap_.live_blocks());
     EXPECT_EQ(0, heap_.foreign_frees());
     EXPECT_EQ(model_.started, g_builder.buffer != nullptr);
     if (g_builder.buffer != nullptr) {
-      EXPECT_EQ(static_cast<std::size_t>(g_builder.capacity), heap_.BlockSize(g_builder.buffer));
+      EXPECT_GE(heap_.BlockSize(g_builder.buffer), static_cast<std::size_t>(g_builder.capacity));
       ASSERT_EQ(model_.bytes.size(), static_cast<std::size_t>(g_builder.length));
       EXPECT_EQ(0, std::memcmp(model_.bytes.data(), g_builder.buffer, model_.bytes.size()));
     } else {
