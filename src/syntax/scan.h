@@ -58,9 +58,11 @@ inline int FindTriplePlain(const char* from, std::size_t max, char c1, char c2,
 // blocks. An aligned block or group that holds a byte of the text lies
 // within that byte's page, so loading it whole cannot fault even when the
 // NUL lies inside it. The bytes before the start and after the NUL are
-// loaded but never taken for an answer. AddressSanitizer checks loads by
-// their width and cannot tell, so it is told to leave these alone.
-#define VORN_SCAN_SSE2 VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize_address)) inline
+// loaded but never taken for an answer. AddressSanitizer and
+// ThreadSanitizer check loads by their width and cannot tell, so they are
+// told to leave these alone.
+#define VORN_SCAN_SSE2 \
+  VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize("address", "thread"))) inline
 
 // Bit i: byte i of the sixteen at p is the wanted one or NUL.
 VORN_SCAN_SSE2 unsigned Hits(std::uintptr_t p, __m128i wanted) noexcept {
