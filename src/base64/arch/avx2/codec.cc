@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "base64/arch/ssse3/encode_block.h"
 #include "base64/tables.h"
 
 #define VORN_AVX2 __attribute__((target("avx2")))
@@ -22,7 +23,7 @@ namespace base64 {
 namespace {
 
 // Four groups of three bytes in each lane into 16 characters, the groups
-// spread by `spread` (see the SSSE3 kernel for the steps).
+// spread by `spread` (the steps of ssse3::EncodeBlock, twice as wide).
 VORN_AVX2_INLINE __m256i Encode32(__m256i in, __m256i spread) {
   in = _mm256_shuffle_epi8(in, spread);
   const __m256i t0 = _mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00));
@@ -37,21 +38,6 @@ VORN_AVX2_INLINE __m256i Encode32(__m256i in, __m256i spread) {
       _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0, 71, -4, -4,
                        -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
   return _mm256_add_epi8(indices, _mm256_shuffle_epi8(offsets, cls));
-}
-
-VORN_AVX2_INLINE __m128i Encode16(__m128i in, __m128i spread) {
-  in = _mm_shuffle_epi8(in, spread);
-  const __m128i t0 = _mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00));
-  const __m128i t1 = _mm_mulhi_epu16(t0, _mm_set1_epi32(0x04000040));
-  const __m128i t2 = _mm_and_si128(in, _mm_set1_epi32(0x003f03f0));
-  const __m128i t3 = _mm_mullo_epi16(t2, _mm_set1_epi32(0x01000010));
-  const __m128i indices = _mm_or_si128(t1, t3);
-  __m128i cls = _mm_subs_epu8(indices, _mm_set1_epi8(51));
-  const __m128i upper = _mm_cmpgt_epi8(_mm_set1_epi8(26), indices);
-  cls = _mm_or_si128(cls, _mm_and_si128(upper, _mm_set1_epi8(13)));
-  const __m128i offsets = _mm_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16,
-                                        65, 0, 0);
-  return _mm_add_epi8(indices, _mm_shuffle_epi8(offsets, cls));
 }
 
 VORN_AVX2_INLINE __m128i Load16(const unsigned char* p) {
@@ -75,7 +61,8 @@ VORN_AVX2 void EncodeLines(const unsigned char* in, std::size_t lines,
     // load reaches past the line; group 15 is written twice, the same.
     const __m128i spread_top = _mm_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13,
                                              15, 14);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 60), Encode16(Load16(in + 41), spread_top));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 60),
+                     ssse3::EncodeBlock(Load16(in + 41), spread_top));
     out[76] = '\r';
     out[77] = '\n';
   }

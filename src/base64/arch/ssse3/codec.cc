@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base64/arch/ssse3/encode_block.h"
 #include "base64/tables.h"
 
 #define VORN_SSSE3 __attribute__((target("ssse3")))
@@ -17,26 +18,7 @@ namespace vorn {
 namespace base64 {
 namespace {
 
-// Four groups of three bytes, found at in[skip..skip+11] of the 16 loaded,
-// into 16 characters.
-VORN_SSSE3_INLINE __m128i EncodeBlock(__m128i in, __m128i spread) {
-  // Each 32-bit lane gets b1 b0 b2 b1 so that the four 6-bit fields can be
-  // moved into place with two multiplies.
-  in = _mm_shuffle_epi8(in, spread);
-  const __m128i t0 = _mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00));
-  const __m128i t1 = _mm_mulhi_epu16(t0, _mm_set1_epi32(0x04000040));
-  const __m128i t2 = _mm_and_si128(in, _mm_set1_epi32(0x003f03f0));
-  const __m128i t3 = _mm_mullo_epi16(t2, _mm_set1_epi32(0x01000010));
-  const __m128i indices = _mm_or_si128(t1, t3);
-  // 0..25 -> 'A', 26..51 -> 'a', 52..61 -> '0', 62 -> '+', 63 -> '/', as
-  // offsets chosen by a 4-bit class.
-  __m128i cls = _mm_subs_epu8(indices, _mm_set1_epi8(51));
-  const __m128i upper = _mm_cmpgt_epi8(_mm_set1_epi8(26), indices);
-  cls = _mm_or_si128(cls, _mm_and_si128(upper, _mm_set1_epi8(13)));
-  const __m128i offsets = _mm_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16,
-                                        65, 0, 0);
-  return _mm_add_epi8(indices, _mm_shuffle_epi8(offsets, cls));
-}
+using ssse3::EncodeBlock;
 
 VORN_SSSE3 void EncodeLines(const unsigned char* in, std::size_t lines,
                             unsigned char* out) noexcept {
