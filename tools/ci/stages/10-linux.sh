@@ -1,3 +1,6 @@
-# The release library and all its tests on Linux.
-ensure_packages build-essential cmake googletest libgtest-dev valgrind
+# The release library and all its tests on Linux. What the host-side tests
+# need (the vorn tool's libraries, Python, pkg-config) is installed here, so
+# that every later build finds it too.
+ensure_packages build-essential cmake googletest libgtest-dev valgrind \
+  libcli11-dev nlohmann-json3-dev python3 pkgconf
 run_preset release
