@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "base64/arch/ssse3/encode_block.h"
+#include "base64/arch/ssse3/steps.h"
 #include "base64/tables.h"
 
 #define VORN_AVX2 __attribute__((target("avx2")))
@@ -68,22 +68,6 @@ VORN_AVX2 void EncodeLines(const unsigned char* in, std::size_t lines,
   }
 }
 
-// Writes the values whose bit is set in `valid`, in order, at out; returns
-// how many. Writes up to 16 bytes.
-VORN_AVX2_INLINE unsigned Compress16(__m128i values, unsigned valid, unsigned char* out) {
-  const unsigned lo = valid & 0xff;
-  const unsigned hi = (valid >> 8) & 0xff;
-  const __m128i shuffle = _mm_add_epi8(
-      _mm_set_epi64x(static_cast<long long>(kCompress.shuffle[hi]),
-                     static_cast<long long>(kCompress.shuffle[lo])),
-      _mm_set_epi64x(0x0808080808080808LL, 0));
-  const __m128i packed = _mm_shuffle_epi8(values, shuffle);
-  const unsigned n_lo = kCompress.count[lo];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n_lo), _mm_srli_si128(packed, 8));
-  return n_lo + kCompress.count[hi];
-}
-
 VORN_AVX2 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
                               std::size_t* produced) noexcept {
   // See the SSSE3 kernel for how the three tables classify and translate.
@@ -124,8 +108,8 @@ VORN_AVX2 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned c
     const unsigned pads = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, pad)));
     const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 32;
     const unsigned keep = first == 32 ? valid : valid & ((1u << first) - 1);
-    out += Compress16(_mm256_castsi256_si128(v), keep & 0xffff, out);
-    out += Compress16(_mm256_extracti128_si256(v, 1), keep >> 16, out);
+    out += ssse3::Compress(_mm256_castsi256_si128(v), keep & 0xffff, out);
+    out += ssse3::Compress(_mm256_extracti128_si256(v, 1), keep >> 16, out);
     if (pads != 0) {
       *produced = static_cast<std::size_t>(out - values);
       return read + first;
@@ -147,7 +131,7 @@ VORN_AVX2 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned c
     const unsigned pads = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(static_cast<char>(kPad)))));
     const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 16;
-    out += Compress16(v, valid & ((1u << first) - 1), out);
+    out += ssse3::Compress(v, valid & ((1u << first) - 1), out);
     read += first;
   }
   *produced = static_cast<std::size_t>(out - values);

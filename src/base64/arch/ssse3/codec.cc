@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base64/arch/ssse3/encode_block.h"
+#include "base64/arch/ssse3/steps.h"
 #include "base64/tables.h"
 
 #define VORN_SSSE3 __attribute__((target("ssse3")))
@@ -18,6 +18,7 @@ namespace vorn {
 namespace base64 {
 namespace {
 
+using ssse3::Compress;
 using ssse3::EncodeBlock;
 
 VORN_SSSE3 void EncodeLines(const unsigned char* in, std::size_t lines,
@@ -67,22 +68,6 @@ VORN_SSSE3_INLINE __m128i Translate(__m128i text, unsigned* valid, unsigned* pad
   // "/" shares its high nibble with "+" but needs its own offset.
   const __m128i slash = _mm_cmpeq_epi8(text, _mm_set1_epi8('/'));
   return _mm_add_epi8(text, _mm_shuffle_epi8(lut_roll, _mm_add_epi8(slash, hi)));
-}
-
-// Writes the values whose bit is set in `valid`, in order, at out; returns
-// how many. Writes up to 16 bytes.
-VORN_SSSE3_INLINE unsigned Compress(__m128i values, unsigned valid, unsigned char* out) {
-  const unsigned lo = valid & 0xff;
-  const unsigned hi = valid >> 8;
-  const __m128i shuffle = _mm_add_epi8(
-      _mm_set_epi64x(static_cast<long long>(kCompress.shuffle[hi]),
-                     static_cast<long long>(kCompress.shuffle[lo])),
-      _mm_set_epi64x(0x0808080808080808LL, 0));
-  const __m128i packed = _mm_shuffle_epi8(values, shuffle);
-  const unsigned n_lo = kCompress.count[lo];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n_lo), _mm_srli_si128(packed, 8));
-  return n_lo + kCompress.count[hi];
 }
 
 VORN_SSSE3 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,

@@ -1,12 +1,15 @@
-// The SSSE3 step of encoding, shared with the AVX2 kernel (which runs it
-// for the last sixteen characters of a line): four groups of three bytes
-// into sixteen characters.
-#ifndef VORN_BASE64_ARCH_SSSE3_ENCODE_BLOCK_H_
-#define VORN_BASE64_ARCH_SSSE3_ENCODE_BLOCK_H_
+// SSSE3 steps that the AVX2 kernel shares (GCC inlines them into AVX2 code,
+// SSSE3 being a subset): encoding the sixteen characters of four groups, as
+// the AVX2 kernel does for the last ones of a line, and compressing sixteen
+// values, as it does for each half of its blocks.
+#ifndef VORN_BASE64_ARCH_SSSE3_STEPS_H_
+#define VORN_BASE64_ARCH_SSSE3_STEPS_H_
 
 #if defined(__i386__) || defined(__x86_64__)
 
 #include <tmmintrin.h>
+
+#include "base64/tables.h"
 
 namespace vorn {
 namespace base64 {
@@ -34,9 +37,26 @@ EncodeBlock(__m128i in, __m128i spread) {
   return _mm_add_epi8(indices, _mm_shuffle_epi8(offsets, cls));
 }
 
+// Writes the values whose bit is set in `valid`, in order, at out; returns
+// how many. Writes up to 16 bytes.
+static inline __attribute__((always_inline, target("ssse3"))) unsigned
+Compress(__m128i values, unsigned valid, unsigned char* out) {
+  const unsigned lo = valid & 0xff;
+  const unsigned hi = valid >> 8;
+  const __m128i shuffle = _mm_add_epi8(
+      _mm_set_epi64x(static_cast<long long>(kCompress.shuffle[hi]),
+                     static_cast<long long>(kCompress.shuffle[lo])),
+      _mm_set_epi64x(0x0808080808080808LL, 0));
+  const __m128i packed = _mm_shuffle_epi8(values, shuffle);
+  const unsigned n_lo = kCompress.count[lo];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n_lo), _mm_srli_si128(packed, 8));
+  return n_lo + kCompress.count[hi];
+}
+
 }  // namespace ssse3
 }  // namespace base64
 }  // namespace vorn
 
 #endif  // defined(__i386__) || defined(__x86_64__)
-#endif  // VORN_BASE64_ARCH_SSSE3_ENCODE_BLOCK_H_
+#endif  // VORN_BASE64_ARCH_SSSE3_STEPS_H_
