@@ -1,7 +1,13 @@
 # Helpers shared by the test stages. Source it; do not run it.
 
 # Installs the Debian packages that are missing (as root, or through sudo).
+# With --with-recommends first, their recommended packages come too.
 ensure_packages() {
+  local recommends=--no-install-recommends
+  if [ "${1:-}" = --with-recommends ]; then
+    recommends=
+    shift
+  fi
   local missing=()
   local p
   for p in "$@"; do
@@ -15,7 +21,7 @@ ensure_packages() {
     $sudo apt-get update -qq
     export VORN_APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $recommends "${missing[@]}" >/dev/null
 }
 
 # Adds the i386 architecture (for 32-bit Wine) when it is not there yet.

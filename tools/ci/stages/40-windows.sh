@@ -4,7 +4,9 @@
 ensure_i386
 # Only the -posix compilers are used (see cmake/toolchain-mingw-w64-i686.cmake).
 ensure_packages cmake googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-  mingw-w64-i686-dev wine wine32:i386
+  mingw-w64-i686-dev
+# Wine as Debian means it to be installed, its recommended libraries with it.
+ensure_packages --with-recommends wine wine32:i386
 
 # The release DLL, and the same at -O0, where every SIMD value goes through
 # the stack that GCC does not realign for 32-byte values on 32-bit Windows.
