@@ -26,6 +26,10 @@ for preset in mingw32 mingw32-debug; do
     trap 'wineserver -k || true' EXIT
     cmake/wine-run.sh "$WINEPREFIX" --init  # Wine's services, under this server
     echo "== $preset: test under Wine"
-    ctest --preset "$preset" -j "$(njobs)"
+    # Once in several full runs on a loaded machine, a Wine process has
+    # crashed after its test had passed and printed its result (seen once,
+    # not reproduced in 120 runs of the same test); a test that fails twice
+    # in a row still fails the stage.
+    ctest --preset "$preset" -j "$(njobs)" --repeat until-pass:2
   )
 done
