@@ -11,18 +11,10 @@ namespace vorn {
 namespace {
 
 using base64::kAlphabet;
+using base64::EncodeGroup;
 using base64::kDecode;
 using base64::kPad;
 using base64::kSkip;
-
-inline unsigned char* EncodeGroup(const unsigned char* in, unsigned char* out) noexcept {
-  const uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
-  out[0] = kAlphabet[v >> 18];
-  out[1] = kAlphabet[(v >> 12) & 63];
-  out[2] = kAlphabet[(v >> 6) & 63];
-  out[3] = kAlphabet[v & 63];
-  return out + 4;
-}
 
 inline unsigned char* PackGroup(const unsigned char* values, unsigned char* out) noexcept {
   const uint32_t bits = (uint32_t{values[0]} << 18) | (uint32_t{values[1]} << 12) |
@@ -37,7 +29,8 @@ inline unsigned char* PackGroup(const unsigned char* values, unsigned char* out)
 inline unsigned char* PackTail(const unsigned char* values, std::size_t r,
                                unsigned char* out) noexcept {
   if (r < 2) return out;
-  const unsigned char group[4] = {values[0], values[1], r == 3 ? values[2] : static_cast<unsigned char>(0), 0};
+  const unsigned char group[4] = {values[0], values[1],
+                                  r == 3 ? values[2] : static_cast<unsigned char>(0), 0};
   unsigned char bytes[3];
   PackGroup(group, bytes);
   *out++ = bytes[0];

@@ -1,4 +1,4 @@
-// Tables shared by the Base64 kernels.
+// Tables, and the one-group encoding step, shared by the Base64 kernels.
 #ifndef VORN_BASE64_TABLES_H_
 #define VORN_BASE64_TABLES_H_
 
@@ -17,6 +17,16 @@ inline constexpr unsigned char kSkip = 0x82;
 inline constexpr int kGroupsPerLine = 19;
 inline constexpr unsigned kLineInput = 3 * kGroupsPerLine;
 inline constexpr unsigned kLineOutput = 4 * kGroupsPerLine + 2;
+
+// One group of three bytes into four characters; returns the end of them.
+inline unsigned char* EncodeGroup(const unsigned char* in, unsigned char* out) noexcept {
+  const uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+  out[0] = kAlphabet[v >> 18];
+  out[1] = kAlphabet[(v >> 12) & 63];
+  out[2] = kAlphabet[(v >> 6) & 63];
+  out[3] = kAlphabet[v & 63];
+  return out + 4;
+}
 
 struct DecodeTable {
   unsigned char value[256];
