@@ -26,8 +26,8 @@ std::int64_t RegularFileSize(std::FILE* in) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::string TooLarge(const std::string& name, std::uint64_t limit) {
-  return name + " is too large: the most is " + std::to_string(limit) + " bytes";
+std::string TooLarge(const std::string& name, const std::string& size, std::uint64_t limit) {
+  return name + " is too large: " + size + " bytes, the most is " + std::to_string(limit);
 }
 
 // Reads `in` to its end, or until it has given more than `limit` bytes.
@@ -36,7 +36,7 @@ bool ReadStream(std::FILE* in, const std::string& name, std::uint64_t limit, std
   const std::int64_t size = RegularFileSize(in);
   if (size >= 0) {
     if (static_cast<std::uint64_t>(size) > limit) {
-      *error = TooLarge(name, limit) + ", it has " + std::to_string(size);
+      *error = TooLarge(name, std::to_string(size), limit);
       return false;
     }
     bytes->reserve(static_cast<std::size_t>(size));
@@ -45,7 +45,7 @@ bool ReadStream(std::FILE* in, const std::string& name, std::uint64_t limit, std
   for (;;) {
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, in);
     if (bytes->size() + n > limit) {
-      *error = TooLarge(name, limit) + ", it has more";
+      *error = name + " is too large: more than the most, " + std::to_string(limit) + " bytes";
       return false;
     }
     bytes->append(chunk, n);

@@ -68,7 +68,10 @@ int Finish(const std::string& sub, vorn_tool::Outcome outcome, const std::string
 
 // A CLI11 message as the rest of a line that starts "vorn SUB-COMMAND: ".
 std::string Lowered(std::string message) {
-  if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z') message[0] += 'a' - 'A';
+  const auto upper = [&](std::size_t i) {
+    return i < message.size() && message[i] >= 'A' && message[i] <= 'Z';
+  };
+  if (upper(0) && !upper(1)) message[0] = static_cast<char>(message[0] - 'A' + 'a');
   return message;
 }
 
