@@ -15,7 +15,7 @@ namespace {
 struct LibraryForm {
   bool known = false;
   char symbol[64] = {};
-  int value[256] = {};       // the 6-bit value of each byte, or -1
+  int value[256] = {};          // the 6-bit value of each byte, or -1
   char pad = 0;
   std::size_t line_length = 0;  // characters before each CR LF
 };

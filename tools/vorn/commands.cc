@@ -170,16 +170,23 @@ struct Token {
 
 constexpr char kFileMark = '@';
 
-// Splits a KEY=VALUE argument and fills in the value: the text after "=",
-// the bytes of the file named after "@" ("@-": standard input, "@@": a
-// value that starts with "@"), their Base64 text without line breaks for
-// `encoded`.
+// What is wrong with a KEY=VALUE argument as written, or "".
+std::string TokenMistake(const std::string& arg) {
+  const std::size_t equals = arg.find('=');
+  if (equals == std::string::npos) return "token \"" + arg + "\" has no \"=\": write KEY=VALUE";
+  if (arg.size() == equals + 2 && arg[equals + 1] == kFileMark) {
+    return "token \"" + arg + "\" names no file after \"@\": write KEY=@FILE, or KEY=@- for "
+           "standard input";
+  }
+  return "";
+}
+
+// Splits a KEY=VALUE argument (free of mistakes) and fills in the value: the
+// text after "=", the bytes of the file named after "@" ("@-": standard
+// input, "@@": a value that starts with "@"), their Base64 text without
+// line breaks for `encoded`.
 Outcome ReadToken(const std::string& arg, bool encoded, Token* token, std::string* error) {
   const std::size_t equals = arg.find('=');
-  if (equals == std::string::npos) {
-    *error = "token \"" + arg + "\" has no \"=\": write KEY=VALUE";
-    return Outcome::kUsage;
-  }
   token->key = std::string_view(arg).substr(0, equals);
   const std::string spec = arg.substr(equals + 1);
   std::string bytes;
@@ -187,11 +194,6 @@ Outcome ReadToken(const std::string& arg, bool encoded, Token* token, std::strin
     bytes = spec.substr(1);
   } else if (!spec.empty() && spec[0] == kFileMark) {
     const std::string path = spec.substr(1);
-    if (path.empty()) {
-      *error = "token \"" + arg + "\" names no file after \"@\": write KEY=@FILE, or KEY=@- for "
-               "standard input";
-      return Outcome::kUsage;
-    }
     const std::uint64_t limit = encoded ? LargestEncodable() : LargestText();
     if (!ReadAll(path, limit, &bytes, error)) return Outcome::kBadInput;
     token->source = InputName(path);
@@ -221,14 +223,14 @@ Outcome ReadToken(const std::string& arg, bool encoded, Token* token, std::strin
 
 Outcome Build(const std::string& name, const std::vector<BuildItem>& items,
               const BuildOptions& options, std::string* out, std::string* error) {
-  // Standard input can give one value only.
+  // Mistakes on the command line first, before any file is read. Standard
+  // input can give one value only.
   std::size_t from_stdin = 0;
   for (const BuildItem& item : items) {
-    const std::size_t equals = item.text.find('=');
-    if (item.kind != BuildItem::kRaw && equals != std::string::npos &&
-        item.text.compare(equals + 1, std::string::npos, "@-") == 0) {
-      ++from_stdin;
-    }
+    if (item.kind == BuildItem::kRaw) continue;
+    *error = TokenMistake(item.text);
+    if (!error->empty()) return Outcome::kUsage;
+    if (item.text.compare(item.text.find('=') + 1, std::string::npos, "@-") == 0) ++from_stdin;
   }
   if (from_stdin > 1) {
     *error = "more than one value from standard input (@-)";

@@ -98,7 +98,9 @@ std::string ByteName(unsigned char c) {
     case '"': return "'\"' (0x22)";
     default: break;
   }
-  if (c > 0x20 && c < 0x7F) return std::string("\"") + static_cast<char>(c) + "\" (0x" + Hex(c) + ")";
+  if (c > 0x20 && c < 0x7F) {
+    return std::string("\"") + static_cast<char>(c) + "\" (0x" + Hex(c) + ")";
+  }
   return "0x" + Hex(c);
 }
 
