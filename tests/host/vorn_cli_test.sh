@@ -267,6 +267,7 @@ build --bogus C|vorn build: the following argument was not expected: --bogus (se
 build|vorn build: NAME is required (see vorn build --help)
 build C noequals|vorn build: token "noequals" has no "=": write KEY=VALUE (see vorn build --help)
 build C v=@|vorn build: token "v=@" names no file after "@"
+build C v=@/nonexistent b|vorn build: token "b" has no "="
 build C a=@- b=@-|vorn build: more than one value from standard input
 encode --bogus|vorn encode: the following argument was not expected: --bogus (see vorn encode --help)
 encode -w x|vorn encode: -w/--wrap takes a number of characters, 0 or more, not "x" (see vorn encode --help)
