@@ -8,14 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "VORN_Utils.h"
+#include "base64_forms.h"
+#include "io.h"
 #include "text_forms.h"
 
 namespace vorn_tool {
 namespace {
 
-constexpr std::size_t kMaxLength = std::numeric_limits<int32_t>::max();
-
-std::string At(std::size_t offset) { return "byte " + std::to_string(offset); }
+constexpr std::uint64_t kMaxLength = std::numeric_limits<int32_t>::max();
 
 // The library says only that a text has the wrong shape. Find out which of
 // the checks that loading a command makes fails first, and where.
@@ -76,11 +76,13 @@ bool OnlySpaces(std::string_view s) { return s.find_first_not_of(' ') == std::st
 
 }  // namespace
 
-bool Parse(const std::string& text, const ParseOptions& options, std::string* out,
-           std::string* error) {
-  if (text.size() > kMaxLength) {
-    *error = "the text is too long (" + std::to_string(text.size()) + " bytes)";
-    return false;
+std::uint64_t LargestText() { return kMaxLength - 1; }
+
+Outcome Parse(const std::string& text, const ParseOptions& options, std::string* out,
+              std::string* error) {
+  if (text.size() > LargestText()) {
+    *error = "the text is too large (" + std::to_string(text.size()) + " bytes)";
+    return Outcome::kBadInput;
   }
   // `text` ends in a NUL (std::string guarantees it) and stays alive and
   // unchanged until the parser is done with it.
@@ -90,7 +92,7 @@ bool Parse(const std::string& text, const ParseOptions& options, std::string* ou
                                &name_length);
   if (rc != VORN_OK) {
     *error = rc == VORN_ERR_SHAPE ? WhyNoCommand(text) : ResultText(rc);
-    return false;
+    return Outcome::kBadInput;
   }
 
   struct Token {
@@ -112,7 +114,7 @@ bool Parse(const std::string& text, const ParseOptions& options, std::string* ou
       *error = rc == VORN_ERR_SHAPE
                    ? WhyNoExpression(text, at, at + static_cast<std::size_t>(remaining) - 1)
                    : ResultText(rc);
-      return false;
+      return Outcome::kBadInput;
     }
     if (expression == nullptr) {
       // What is left before the ")" is ignored by the parser.
@@ -125,7 +127,7 @@ bool Parse(const std::string& text, const ParseOptions& options, std::string* ou
                        &value_length);
     if (rc != VORN_OK) {
       *error = At(Offset(expression, text)) + ": " + ResultText(rc);
-      return false;
+      return Outcome::kBadInput;
     }
     tokens.push_back({Offset(expression, text),
                       std::string_view(token_name, static_cast<std::size_t>(token_name_length)),
@@ -144,7 +146,7 @@ bool Parse(const std::string& text, const ParseOptions& options, std::string* ou
     }
     doc["rest"] = Utf8OrLatin1(rest);
     *out = doc.dump(2) + "\n";
-    return true;
+    return Outcome::kDone;
   }
   out->clear();
   *out += "command " + Quoted(command) + "\n";
@@ -152,49 +154,139 @@ bool Parse(const std::string& text, const ParseOptions& options, std::string* ou
     *out += "token " + Quoted(t.name) + " = " + Quoted(t.value) + "\n";
   }
   if (!OnlySpaces(rest)) *out += "rest " + Quoted(rest) + "\n";
-  return true;
+  return Outcome::kDone;
 }
 
-bool Build(const std::string& name, const std::vector<BuildItem>& items,
-           const BuildOptions& options, std::string* out, std::string* error) {
-  // The format has no escapes: refuse what would not read back as given.
-  auto holds = [](std::string_view s, const char* bytes) {
-    return s.find_first_of(bytes) != std::string_view::npos;
-  };
-  struct Token {
-    std::string_view key, value;
-  };
+
+namespace {
+
+// A token's name and value, and where the value came from for messages:
+// empty for the argument itself, else the file's name.
+struct Token {
+  std::string_view key;
+  std::string value;
+  std::string source;
+};
+
+constexpr char kFileMark = '@';
+
+// What is wrong with a KEY=VALUE argument as written, or "".
+std::string TokenMistake(const std::string& arg) {
+  const std::size_t equals = arg.find('=');
+  if (equals == std::string::npos) return "token \"" + arg + "\" has no \"=\": write KEY=VALUE";
+  if (arg.size() == equals + 2 && arg[equals + 1] == kFileMark) {
+    return "token \"" + arg + "\" names no file after \"@\": write KEY=@FILE, or KEY=@- for "
+           "standard input";
+  }
+  return "";
+}
+
+// Splits a KEY=VALUE argument (free of mistakes) and fills in the value: the
+// text after "=", the bytes of the file named after "@" ("@-": standard
+// input, "@@": a value that starts with "@"), their Base64 text without
+// line breaks for `encoded`.
+Outcome ReadToken(const std::string& arg, bool encoded, Token* token, std::string* error) {
+  const std::size_t equals = arg.find('=');
+  token->key = std::string_view(arg).substr(0, equals);
+  const std::string spec = arg.substr(equals + 1);
+  std::string bytes;
+  if (spec.size() >= 2 && spec[0] == kFileMark && spec[1] == kFileMark) {
+    bytes = spec.substr(1);
+  } else if (!spec.empty() && spec[0] == kFileMark) {
+    const std::string path = spec.substr(1);
+    const std::uint64_t limit = encoded ? LargestEncodable() : LargestText();
+    if (!ReadAll(path, limit, &bytes, error)) return Outcome::kBadInput;
+    token->source = InputName(path);
+  } else {
+    bytes = spec;
+  }
+  if (!encoded) {
+    token->value = std::move(bytes);
+    return Outcome::kDone;
+  }
+  if (bytes.size() > LargestEncodable()) {
+    *error = "the value of \"" + std::string(token->key) + "\" is too large to encode";
+    return Outcome::kBadInput;
+  }
+  const char* text = VORN_Base64Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (text == nullptr) {
+    *error = "the library could not encode the value of \"" + std::string(token->key) +
+             "\" (out of memory?)";
+    return Outcome::kBadInput;
+  }
+  token->value = Rewrapped(text, 0, false);
+  VORN_Base64FreeMem();
+  return Outcome::kDone;
+}
+
+}  // namespace
+
+Outcome Build(const std::string& name, const std::vector<BuildItem>& items,
+              const BuildOptions& options, std::string* out, std::string* error) {
+  // Mistakes on the command line first, before any file is read. Standard
+  // input can give one value only.
+  std::size_t from_stdin = 0;
+  for (const BuildItem& item : items) {
+    if (item.kind == BuildItem::kRaw) continue;
+    *error = TokenMistake(item.text);
+    if (!error->empty()) return Outcome::kUsage;
+    if (item.text.compare(item.text.find('=') + 1, std::string::npos, "@-") == 0) ++from_stdin;
+  }
+  if (from_stdin > 1) {
+    *error = "more than one value from standard input (@-)";
+    return Outcome::kUsage;
+  }
+
   std::vector<Token> tokens(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].raw) continue;
-    const std::string_view arg = items[i].text;
-    const std::size_t equals = arg.find('=');
-    if (equals == std::string_view::npos) {
-      *error = "token \"" + items[i].text + "\" has no \"=\" (write KEY=VALUE)";
-      return false;
+    if (items[i].kind == BuildItem::kRaw) continue;
+    const Outcome read =
+        ReadToken(items[i].text, items[i].kind == BuildItem::kEncodedToken, &tokens[i], error);
+    if (read != Outcome::kDone) return read;
+  }
+
+  // The format has no escapes: refuse what would not read back as given.
+  const std::string anyway = ", which the text cannot carry (--unchecked writes it anyway)";
+  if (!options.unchecked) {
+    const std::size_t open = name.find('(');
+    if (open != std::string::npos) {
+      *error = "the command name \"" + name + "\" holds \"(\" at " + At(open) + anyway;
+      return Outcome::kBadInput;
     }
-    tokens[i] = {arg.substr(0, equals), arg.substr(equals + 1)};
-    if (options.unchecked) continue;
-    if (holds(tokens[i].key, "()")) {
-      *error = "the name \"" + std::string(tokens[i].key) +
-               "\" holds \"(\" or \")\", which the text cannot carry (--unchecked writes it anyway)";
-      return false;
-    }
-    if (holds(tokens[i].value, "\"()")) {
-      *error = "the value of \"" + std::string(tokens[i].key) +
-               "\" holds '\"', \"(\" or \")\", which the text cannot carry"
-               " (--unchecked writes it anyway)";
-      return false;
+    for (const Token& t : tokens) {
+      const std::size_t in_key = t.key.find_first_of("()");
+      if (in_key != std::string::npos) {
+        *error = "the name \"" + std::string(t.key) + "\" holds " +
+                 ByteName(static_cast<unsigned char>(t.key[in_key])) + " at " + At(in_key) +
+                 anyway;
+        return Outcome::kBadInput;
+      }
+      const std::size_t in_value = t.value.find_first_of(std::string_view("\"()\0", 4));
+      if (in_value != std::string::npos) {
+        *error = "the value of \"" + std::string(t.key) + "\" holds " +
+                 ByteName(static_cast<unsigned char>(t.value[in_value])) + " at " +
+                 At(in_value) + " of " + (t.source.empty() ? "the value" : t.source) + anyway;
+        return Outcome::kBadInput;
+      }
     }
   }
-  if (!options.unchecked && holds(name, "(")) {
-    *error = "the command name \"" + name + "\" holds \"(\" (--unchecked writes it anyway)";
-    return false;
+
+  // The text: the name, "(", each token with its four delimiters, the raw
+  // pieces, ")" and the NUL.
+  std::uint64_t size = name.size() + 3;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    size += items[i].kind == BuildItem::kRaw ? items[i].text.size()
+                                             : tokens[i].key.size() + tokens[i].value.size() + 4;
+  }
+  if (size > kMaxLength) {
+    *error = "the text would be " + std::to_string(size - 1) + " bytes, more than the " +
+             std::to_string(kMaxLength - 1) + " that the library builds";
+    return Outcome::kBadInput;
   }
 
   int32_t rc = VORN_AddCommand(name.data(), static_cast<int32_t>(name.size()));
   for (std::size_t i = 0; rc == VORN_OK && i < items.size(); ++i) {
-    if (items[i].raw) {
+    if (items[i].kind == BuildItem::kRaw) {
       rc = VORN_AddContent(items[i].text.data(), static_cast<int32_t>(items[i].text.size()));
     } else {
       rc = VORN_AddToken(tokens[i].key.data(), static_cast<int32_t>(tokens[i].key.size()),
@@ -205,43 +297,52 @@ bool Build(const std::string& name, const std::vector<BuildItem>& items,
   if (built == nullptr) {
     VORN_SyntaxFreeMem();
     *error = "the library could not build the text (" + ResultText(rc) + ")";
-    return false;
+    return Outcome::kBadInput;
   }
-  // Nothing in the text can be a NUL: every piece came from an argument.
-  *out = built;
+  // Counted, not read up to a NUL: with --unchecked a value may hold one.
+  out->assign(built, static_cast<std::size_t>(size - 1));
   VORN_SyntaxFreeMem();
   if (options.newline) *out += '\n';
-  return true;
+  return Outcome::kDone;
 }
 
-bool Encode(const std::string& bytes, std::string* out, std::string* error) {
-  const char* text = bytes.size() > kMaxLength
+Outcome Encode(const std::string& bytes, const EncodeOptions& options, std::string* out,
+               std::string* error) {
+  const char* text = bytes.size() > LargestEncodable()
                          ? nullptr
                          : VORN_Base64Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (text == nullptr) {
     *error = "the library could not encode " + std::to_string(bytes.size()) +
              " bytes (too large for one text, or out of memory)";
-    return false;
+    return Outcome::kBadInput;
   }
-  *out = text;
+  if (options.wrap_given) {
+    *out = Rewrapped(text, options.wrap, options.lf);
+  } else if (options.lf) {
+    *out = WithLfLineEnds(text);
+  } else {
+    *out = text;
+  }
   VORN_Base64FreeMem();
-  return true;
+  return Outcome::kDone;
 }
 
-bool Decode(const std::string& text, std::string* out, std::string* error) {
-  if (text.size() > kMaxLength) {
+Outcome Decode(const std::string& text, const DecodeOptions& options, std::string* out,
+               std::string* error) {
+  if (text.size() > LargestText()) {
     *error = "the input is too large to decode (" + std::to_string(text.size()) + " bytes)";
-    return false;
+    return Outcome::kBadInput;
   }
+  if (options.strict && !IsLibraryText(text, error)) return Outcome::kBadInput;
   int32_t length = static_cast<int32_t>(text.size());
   const unsigned char* bytes = VORN_Base64Decode(text.data(), &length);
   if (bytes == nullptr) {
     *error = "the library could not decode the input (out of memory?)";
-    return false;
+    return Outcome::kBadInput;
   }
   out->assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
   VORN_Base64FreeMem();
-  return true;
+  return Outcome::kDone;
 }
 
 }  // namespace vorn_tool

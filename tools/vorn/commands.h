@@ -4,10 +4,21 @@
 #ifndef VORN_TOOLS_VORN_COMMANDS_H_
 #define VORN_TOOLS_VORN_COMMANDS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vorn_tool {
+
+// How a sub-command ended; main turns it into the exit status.
+enum class Outcome {
+  kDone,      // *out holds the result
+  kBadInput,  // the input could not be read, parsed, built or coded
+  kUsage,     // the command line is wrong
+};
+
+// The most bytes that a text for the parser or the decoder may have.
+std::uint64_t LargestText();
 
 struct ParseOptions {
   bool json = false;
@@ -15,8 +26,8 @@ struct ParseOptions {
 
 // One piece of a command to build, in the order given on the command line.
 struct BuildItem {
-  bool raw = false;   // raw content; otherwise a KEY=VALUE token
-  std::string text;   // the argument as given
+  enum Kind { kToken, kRaw, kEncodedToken } kind = kToken;
+  std::string text;  // the argument as given
 };
 
 struct BuildOptions {
@@ -24,12 +35,24 @@ struct BuildOptions {
   bool newline = false;    // end the output with a line feed
 };
 
-bool Parse(const std::string& text, const ParseOptions& options, std::string* out,
-           std::string* error);
-bool Build(const std::string& name, const std::vector<BuildItem>& items,
-           const BuildOptions& options, std::string* out, std::string* error);
-bool Encode(const std::string& bytes, std::string* out, std::string* error);
-bool Decode(const std::string& text, std::string* out, std::string* error);
+struct EncodeOptions {
+  bool lf = false;         // LF line ends and a final one
+  bool wrap_given = false;
+  std::size_t wrap = 0;    // characters per line when given; 0: no line breaks
+};
+
+struct DecodeOptions {
+  bool strict = false;  // accept only what the library's encoder writes
+};
+
+Outcome Parse(const std::string& text, const ParseOptions& options, std::string* out,
+              std::string* error);
+Outcome Build(const std::string& name, const std::vector<BuildItem>& items,
+              const BuildOptions& options, std::string* out, std::string* error);
+Outcome Encode(const std::string& bytes, const EncodeOptions& options, std::string* out,
+               std::string* error);
+Outcome Decode(const std::string& text, const DecodeOptions& options, std::string* out,
+               std::string* error);
 
 }  // namespace vorn_tool
 

@@ -1,5 +1,7 @@
 #include "io.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,13 +14,48 @@
 namespace vorn_tool {
 namespace {
 
-bool ReadStream(std::FILE* in, std::string* bytes) {
+// The size of the open file behind `in` when it is a regular file, else -1.
+std::int64_t RegularFileSize(std::FILE* in) {
+#if defined(_WIN32)
+  struct _stat64 st;
+  if (_fstat64(_fileno(in), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
+#else
+  struct stat st;
+  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+#endif
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string TooLarge(const std::string& name, const std::string& size, std::uint64_t limit) {
+  return name + " is too large: " + size + " bytes, the most is " + std::to_string(limit);
+}
+
+// Reads `in` to its end, or until it has given more than `limit` bytes.
+bool ReadStream(std::FILE* in, const std::string& name, std::uint64_t limit, std::string* bytes,
+                std::string* error) {
+  const std::int64_t size = RegularFileSize(in);
+  if (size >= 0) {
+    if (static_cast<std::uint64_t>(size) > limit) {
+      *error = TooLarge(name, std::to_string(size), limit);
+      return false;
+    }
+    bytes->reserve(static_cast<std::size_t>(size));
+  }
   char chunk[1 << 16];
   for (;;) {
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, in);
+    if (bytes->size() + n > limit) {
+      *error = name + " is too large: more than the most, " + std::to_string(limit) + " bytes";
+      return false;
+    }
     bytes->append(chunk, n);
-    if (n < sizeof chunk) return std::ferror(in) == 0;
+    if (n < sizeof chunk) break;
   }
+  if (std::ferror(in) != 0) {
+    *error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -30,28 +67,23 @@ void UseBinaryStdio() {
 #endif
 }
 
-bool ReadAll(const std::string& path, std::string* bytes, std::string* error) {
+std::string InputName(const std::string& path) {
+  return path.empty() || path == "-" ? "standard input" : path;
+}
+
+bool ReadAll(const std::string& path, std::uint64_t limit, std::string* bytes,
+             std::string* error) {
   bytes->clear();
-  if (path.empty() || path == "-") {
-    if (!ReadStream(stdin, bytes)) {
-      *error = std::string("cannot read standard input: ") + std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
+  if (path.empty() || path == "-") return ReadStream(stdin, InputName(path), limit, bytes, error);
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
     *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  const bool ok = ReadStream(in, bytes);
-  const int read_errno = errno;
+  const bool ok = ReadStream(in, path, limit, bytes, error);
   std::fclose(in);
-  if (!ok) {
-    *error = "cannot read " + path + ": " + std::strerror(read_errno);
-    return false;
-  }
-  return true;
+  if (!ok) bytes->clear();
+  return ok;
 }
 
 bool WriteAll(const std::string& bytes, std::string* error) {

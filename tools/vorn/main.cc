@@ -1,21 +1,29 @@
 // vorn: reads, builds and Base64-codes command texts through the VORN_Utils
 // library, for people who inspect or produce them by hand.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "VORN_Utils.h"
+#include "base64_forms.h"
 #include "commands.h"
 #include "io.h"
 
 namespace {
 
-// Exit statuses.
+// Exit statuses, the same for every sub-command.
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // the input could not be read, parsed or coded
-constexpr int kExitUsage = 2;   // the command line is wrong
+constexpr int kExitFailed = 1;  // bad input, or a read or write failed
+constexpr int kExitUsage = 2;   // a mistake on the command line
+
+constexpr const char kExitStatus[] =
+    "Exit status: 0 success; 1 bad input, or a read or write failed; 2 a mistake\n"
+    "on the command line. Errors are one line on standard error, and a failing\n"
+    "run writes nothing to standard output.";
 
 constexpr const char kJsonPolicy[] =
     "JSON strings are UTF-8: well-formed UTF-8 in the text is kept as it is, and\n"
@@ -27,16 +35,54 @@ constexpr const char kPlainForm[] =
     "and \\xHH for other control bytes and bytes that are not UTF-8; the leading\n"
     "space that every name after the first carries stays visible.";
 
-int Fail(const std::string& what, const std::string& error) {
-  std::fprintf(stderr, "vorn %s: %s\n", what.c_str(), error.c_str());
+// Every help ends the same way: what to know, one example, the exit status.
+std::string Footer(const std::string& details, const std::string& example) {
+  return details + "\n\nExample:\n  " + example + "\n\n" + kExitStatus;
+}
+
+// "vorn" or "vorn SUB-COMMAND", as messages and helps name it.
+std::string Who(const std::string& sub) { return sub.empty() ? "vorn" : "vorn " + sub; }
+
+int Fail(const std::string& sub, const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", Who(sub).c_str(), error.c_str());
   return kExitFailed;
 }
 
-int Emit(const std::string& what, bool ok, const std::string& out, const std::string& error) {
-  if (!ok) return Fail(what, error);
+int Usage(const std::string& sub, const std::string& error) {
+  std::fprintf(stderr, "%s: %s (see %s --help)\n", Who(sub).c_str(), error.c_str(),
+               Who(sub).c_str());
+  return kExitUsage;
+}
+
+int Finish(const std::string& sub, vorn_tool::Outcome outcome, const std::string& out,
+           const std::string& error) {
+  switch (outcome) {
+    case vorn_tool::Outcome::kUsage: return Usage(sub, error);
+    case vorn_tool::Outcome::kBadInput: return Fail(sub, error);
+    case vorn_tool::Outcome::kDone: break;
+  }
   std::string write_error;
-  if (!vorn_tool::WriteAll(out, &write_error)) return Fail(what, write_error);
+  if (!vorn_tool::WriteAll(out, &write_error)) return Fail(sub, write_error);
   return kExitOk;
+}
+
+// A CLI11 message as the rest of a line that starts "vorn SUB-COMMAND: ".
+std::string Lowered(std::string message) {
+  const auto upper = [&](std::size_t i) {
+    return i < message.size() && message[i] >= 'A' && message[i] <= 'Z';
+  };
+  if (upper(0) && !upper(1)) message[0] = static_cast<char>(message[0] - 'A' + 'a');
+  return message;
+}
+
+// The width given to -w/--wrap: a whole number, 0 or more.
+bool ReadWidth(const std::string& text, std::size_t* width) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0 || n > static_cast<unsigned long long>(SIZE_MAX)) return false;
+  *width = static_cast<std::size_t>(n);
+  return true;
 }
 
 }  // namespace
@@ -49,10 +95,9 @@ int main(int argc, char** argv) {
                "one space, and \")\", for example  SET(a=\"1\" b=\"22\" )",
                "vorn"};
   app.set_version_flag("--version", "vorn " VORN_UTILS_VERSION_STRING);
-  app.require_subcommand(1);
-  app.footer("Exit status: 0 success, 1 the input could not be read, parsed or coded,\n"
-             "2 the command line is wrong. Errors are one line on standard error;\n"
-             "nothing is written to standard output unless the whole result is ready.");
+  app.footer(Footer("Sub-commands: parse, build, encode, decode; vorn SUB-COMMAND --help tells\n"
+                    "each one's options. FILE is standard input when absent or -.",
+                    "vorn build SET a=1 b=22 | vorn parse"));
 
   // parse
   std::string parse_file;
@@ -61,50 +106,86 @@ int main(int argc, char** argv) {
       "parse", "Read a command text and print its name and tokens, one per line");
   parse->add_option("FILE", parse_file, "The text to read (standard input if absent or -)");
   parse->add_flag("--json", parse_options.json, "Print JSON instead of lines");
-  parse->footer(std::string(kPlainForm) + "\n\n" + kJsonPolicy +
-                "\n\nA text that does not parse gives a message with the byte offset of the\n"
-                "problem and exit status 1.");
+  parse->footer(Footer(std::string(kPlainForm) + "\n\n" + kJsonPolicy +
+                           "\n\nA text that does not parse gives one line with the byte offset "
+                           "of the\nproblem, and exit status 1.",
+                       "vorn parse --json msg.txt | jq -r '.tokens[] | .name + \"=\" + .value'"));
 
   // build
   std::string build_name;
-  std::vector<std::string> build_tokens, build_raws;
+  std::vector<std::string> build_tokens, build_raws, build_encoded;
   vorn_tool::BuildOptions build_options;
   CLI::App* build = app.add_subcommand(
       "build", "Print the command text that the library builds from the arguments");
   build->add_option("NAME", build_name, "The command name")->required();
-  CLI::Option* tokens_option =
-      build->add_option("KEY=VALUE", build_tokens, "A token: its name, \"=\" and its value");
+  CLI::Option* tokens_option = build->add_option(
+      "KEY=VALUE", build_tokens,
+      "A token: its name, \"=\" and its value. A VALUE @FILE is the bytes of FILE\n"
+      "(@- standard input); @@ starts a value that begins with @");
+  CLI::Option* encoded_option =
+      build->add_option("--encode", build_encoded,
+                        "KEY=VALUE or KEY=@FILE: a token whose value is the Base64\n"
+                        "text of the bytes, without line breaks")
+          ->type_name("KEY=VALUE")
+          ->allow_extra_args(false);
   CLI::Option* raw_option =
       build->add_option("--raw", build_raws, "Raw content, added as it is at this place")
+          ->type_name("TEXT")
           ->allow_extra_args(false);
   build->add_flag("--unchecked", build_options.unchecked,
                   "Write delimiters in names and values anyway");
   build->add_flag("-n,--newline", build_options.newline,
                   "End the output with a line feed (the text itself has none)");
-  build->footer("Tokens and raw content go into the text in the order given. The output is\n"
-                "exactly the library's text, for example  vorn build SET a=1 b=22  prints\n"
-                "SET(a=\"1\" b=\"22\" )  with no line feed after it.");
+  build->footer(Footer(
+      "Tokens and raw content go into the text in the order given; the output is\n"
+      "exactly the library's text. A value that would not read back as given (one\n"
+      "that holds '\"', \"(\", \")\" or NUL, a name with \"(\" or \")\", a command name\n"
+      "with \"(\") is refused with its offset; Base64 text always fits. Write\n"
+      "--raw=TEXT when TEXT starts with \"-\".",
+      "vorn build PUT name=photo.png --encode data=@photo.png > put.txt"));
 
-  // encode, decode
-  std::string encode_file, decode_file;
+  // encode
+  std::string encode_file, encode_wrap;
+  vorn_tool::EncodeOptions encode_options;
   CLI::App* encode = app.add_subcommand(
-      "encode", "Base64-encode bytes: 76-character lines, each ended by CR LF");
+      "encode", "Base64-encode bytes: the library's text, 76-character lines ended by CR LF");
   encode->add_option("FILE", encode_file, "The bytes to encode (standard input if absent or -)");
-  encode->footer("The output is exactly the library's text: CR LF after every 76 characters\n"
-                 "of whole groups, none after a last short group.");
+  encode->add_flag("--lf", encode_options.lf,
+                   "End every line with LF, the last one too, as base64 and Python do");
+  CLI::Option* wrap_option =
+      encode->add_option("-w,--wrap", encode_wrap, "N characters on a line (0: no line breaks)")
+          ->type_name("N");
+  encode->footer(Footer(
+      "Without options the output is exactly the library's text: CR LF after every\n"
+      "76 characters of whole groups (so it ends in CR LF when the input is a\n"
+      "multiple of 57 bytes), none after a last short group. With --lf it is what\n"
+      "base64 writes and what base64 -d and Python's base64 module read. -w keeps\n"
+      "CR LF unless --lf is given too.",
+      "vorn encode --lf photo.png | base64 -d | cmp - photo.png"));
+
+  // decode
+  std::string decode_file;
+  vorn_tool::DecodeOptions decode_options;
   CLI::App* decode = app.add_subcommand(
       "decode", "Decode Base64 text, passing over line breaks and other foreign bytes");
   decode->add_option("FILE", decode_file, "The text to decode (standard input if absent or -)");
+  decode->add_flag("--strict", decode_options.strict,
+                   "Accept only text that the library's encoder writes, with CR LF\n"
+                   "or with LF line ends (vorn encode, vorn encode --lf)");
+  decode->footer(Footer(
+      "Without --strict, decoding is as lenient as the library: every byte outside\n"
+      "the alphabet is passed over, and \"=\" after a character ends the data. With\n"
+      "--strict, a text with a stray byte, a line break out of place or padding\n"
+      "before the end gives one line naming that byte and its offset, and exit\n"
+      "status 1.",
+      "base64 photo.png | vorn decode --strict > copy.png"));
 
-  // Without this, a mistyped sub-command reads as a missing one.
+  // Without this, a mistyped sub-command reads as an unexpected argument.
   if (argc > 1 && argv[1][0] != '-') {
     const std::string first = argv[1];
     bool known = false;
     for (const CLI::App* sub : app.get_subcommands({})) known = known || sub->get_name() == first;
-    if (!known) {
-      std::fprintf(stderr, "vorn: unknown sub-command \"%s\" (see vorn --help)\n", argv[1]);
-      return kExitUsage;
-    }
+    if (!known) return Usage("", "unknown sub-command \"" + first + "\"");
   }
   try {
     app.parse(argc, argv);
@@ -115,37 +196,52 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "vorn: %s (see vorn --help)\n", e.what());
-    return kExitUsage;
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    return Usage(chosen.empty() ? "" : chosen.front()->get_name(), Lowered(e.what()));
   }
 
   std::string input, out, error;
   if (*parse) {
-    if (!vorn_tool::ReadAll(parse_file, &input, &error)) return Fail("parse", error);
-    const bool ok = vorn_tool::Parse(input, parse_options, &out, &error);
-    return Emit("parse", ok, out, error);
+    if (!vorn_tool::ReadAll(parse_file, vorn_tool::LargestText(), &input, &error)) {
+      return Fail("parse", error);
+    }
+    return Finish("parse", vorn_tool::Parse(input, parse_options, &out, &error), out, error);
   }
   if (*build) {
-    // Tokens and raw pieces come back from the parser in separate lists;
-    // the order in which they were seen puts them together again.
+    // Tokens, encoded tokens and raw pieces come back from the parser in
+    // separate lists; the order in which they were seen puts them together.
     std::vector<vorn_tool::BuildItem> items;
-    std::size_t next_token = 0, next_raw = 0;
+    std::size_t next_token = 0, next_encoded = 0, next_raw = 0;
     for (const CLI::Option* o : build->parse_order()) {
       if (o == tokens_option && next_token < build_tokens.size()) {
-        items.push_back({false, build_tokens[next_token++]});
+        items.push_back({vorn_tool::BuildItem::kToken, build_tokens[next_token++]});
+      } else if (o == encoded_option && next_encoded < build_encoded.size()) {
+        items.push_back({vorn_tool::BuildItem::kEncodedToken, build_encoded[next_encoded++]});
       } else if (o == raw_option && next_raw < build_raws.size()) {
-        items.push_back({true, build_raws[next_raw++]});
+        items.push_back({vorn_tool::BuildItem::kRaw, build_raws[next_raw++]});
       }
     }
-    const bool ok = vorn_tool::Build(build_name, items, build_options, &out, &error);
-    return Emit("build", ok, out, error);
+    return Finish("build", vorn_tool::Build(build_name, items, build_options, &out, &error), out,
+                  error);
   }
   if (*encode) {
-    if (!vorn_tool::ReadAll(encode_file, &input, &error)) return Fail("encode", error);
-    const bool ok = vorn_tool::Encode(input, &out, &error);
-    return Emit("encode", ok, out, error);
+    if (wrap_option->count() > 0) {
+      if (!ReadWidth(encode_wrap, &encode_options.wrap)) {
+        return Usage("encode", "-w/--wrap takes a number of characters, 0 or more, not \"" +
+                                   encode_wrap + "\"");
+      }
+      encode_options.wrap_given = true;
+    }
+    if (!vorn_tool::ReadAll(encode_file, vorn_tool::LargestEncodable(), &input, &error)) {
+      return Fail("encode", error);
+    }
+    return Finish("encode", vorn_tool::Encode(input, encode_options, &out, &error), out, error);
   }
-  if (!vorn_tool::ReadAll(decode_file, &input, &error)) return Fail("decode", error);
-  const bool ok = vorn_tool::Decode(input, &out, &error);
-  return Emit("decode", ok, out, error);
+  if (*decode) {
+    if (!vorn_tool::ReadAll(decode_file, vorn_tool::LargestText(), &input, &error)) {
+      return Fail("decode", error);
+    }
+    return Finish("decode", vorn_tool::Decode(input, decode_options, &out, &error), out, error);
+  }
+  return Usage("", "no sub-command given: parse, build, encode or decode");
 }

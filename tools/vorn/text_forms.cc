@@ -1,6 +1,13 @@
 #include "text_forms.h"
 
 namespace vorn_tool {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string Hex(unsigned char c) { return {kHex[c >> 4], kHex[c & 0xF]}; }
+
+}  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view bytes) {
   if (bytes.empty()) return 0;
@@ -31,7 +38,6 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
 }
 
 std::string Quoted(std::string_view bytes) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -56,9 +62,7 @@ std::string Quoted(std::string_view bytes) {
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      out += "\\x" + Hex(c);
     }
   }
   out += '"';
@@ -81,6 +85,23 @@ std::string Utf8OrLatin1(std::string_view bytes) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
   return out;
+}
+
+std::string At(std::size_t offset) { return "byte " + std::to_string(offset); }
+
+std::string ByteName(unsigned char c) {
+  switch (c) {
+    case '\0': return "NUL (0x00)";
+    case '\n': return "LF (0x0a)";
+    case '\r': return "CR (0x0d)";
+    case ' ': return "a space (0x20)";
+    case '"': return "'\"' (0x22)";
+    default: break;
+  }
+  if (c > 0x20 && c < 0x7F) {
+    return std::string("\"") + static_cast<char>(c) + "\" (0x" + Hex(c) + ")";
+  }
+  return "0x" + Hex(c);
 }
 
 }  // namespace vorn_tool

@@ -25,6 +25,12 @@ std::string Utf8OrLatin1(std::string_view bytes);
 // (1 for ASCII), or 0 when the first byte does not start one.
 std::size_t Utf8SequenceLength(std::string_view bytes);
 
+// "byte N": how every message of the tool gives an offset.
+std::string At(std::size_t offset);
+
+// One byte, named for a message: "=" (0x3d), CR (0x0d), 0xe9.
+std::string ByteName(unsigned char c);
+
 }  // namespace vorn_tool
 
 #endif  // VORN_TOOLS_VORN_TEXT_FORMS_H_
