@@ -8,6 +8,11 @@
 set -euo pipefail
 python=$1 library=$2 work=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
+if ! "$python" -c "import ensurepip, setuptools, wheel" 2>/dev/null; then
+  echo "skipped: $python lacks venv, setuptools or wheel" \
+       "(Debian: python3-venv python3-setuptools python3-wheel)"
+  exit 77
+fi
 rm -rf "$work"
 mkdir -p "$work"
 # pip builds in the source folder; a copy keeps the source tree clean.
