@@ -3,6 +3,8 @@
 # compiler made from Debian's fpc-source, and runs it under Wine against a
 # Windows DLL.
 # Usage: windows_test.sh win32|win64 DLL WORK_DIR
+# The Wine prefix is VORN_WINE_PREFIX when set (an absolute path), else one
+# of its own in WORK_DIR.
 #
 # The cross compiler and the few RTL units the test needs are built once
 # into WORK_DIR (about 10 s): msg2inc makes the compiler's message tables
@@ -63,9 +65,10 @@ cp "$dll" "$out/VORN_Utils.dll"  # found beside the program
 
 echo "== vorn_utils_test.exe ($target) under Wine"
 if [ "$target" = win32 ]; then
-  "$root/cmake/wine-run.sh" "$work/wineprefix-win32" "$out/vorn_utils_test.exe"
+  "$root/cmake/wine-run.sh" "${VORN_WINE_PREFIX:-$work/wineprefix-win32}" \
+    "$out/vorn_utils_test.exe"
 else
-  export WINEPREFIX=$work/wineprefix-win64 WINEARCH=win64 WINEDEBUG=-all
+  export WINEPREFIX=${VORN_WINE_PREFIX:-$work/wineprefix-win64} WINEARCH=win64 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree=;mshtml="
   [ -d "$WINEPREFIX" ] || timeout 300 wineboot -i </dev/null >/dev/null 2>&1
   timeout -k 5 300 wine "$out/vorn_utils_test.exe" </dev/null

@@ -4,10 +4,9 @@
 # the 32-bit DLL. The 64-bit Windows run follows when a build/mingw64 DLL is
 # there.
 ensure_i386
-ensure_packages build-essential cmake googletest libgtest-dev libcli11-dev nlohmann-json3-dev \
-  python3 \
-  python3-venv python3-setuptools python3-wheel mono-mcs mono-runtime \
-  fp-compiler fp-units-rtl fpc-source \
+ensure_packages build-essential cmake googletest libgtest-dev libcli11-dev \
+  nlohmann-json3-dev python3 python3-venv python3-setuptools python3-wheel \
+  mono-mcs mono-runtime fp-compiler fp-units-rtl fpc-source \
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 ensure_packages --with-recommends wine wine32:i386
 
@@ -20,8 +19,10 @@ ctest --preset release -L host --no-tests=error -j "$(njobs)" \
 echo "== mingw32: the DLL for the Pascal Windows test"
 cmake --preset mingw32 >/dev/null
 cmake --build --preset mingw32 --target VORN_Utils -j "$(njobs)" >/dev/null
-# The cross compiler and its RTL units are built once into the build tree.
-bindings/pascal/tests/windows_test.sh win32 build/mingw32/bin/VORN_Utils.dll \
+# The cross compiler and its RTL units are built once into the build tree;
+# the program runs in the prefix that the Windows stage made.
+VORN_WINE_PREFIX=$PWD/build/mingw32/wineprefix \
+  bindings/pascal/tests/windows_test.sh win32 build/mingw32/bin/VORN_Utils.dll \
   build/mingw32/bindings-pascal
 if [ -f build/mingw64/bin/VORN_Utils.dll ]; then
   ensure_packages --with-recommends wine64
