@@ -278,6 +278,7 @@ class Library:
     names. Every Library over the same file shares the library's state."""
 
     def __init__(self, path=None):
+        path = None if path is None else os.fspath(path)
         if path is not None and os.path.isdir(path):
             path = find_library({"VORN_UTILS_LIBRARY": path})
         dll = _open(path if path is not None else find_library())
