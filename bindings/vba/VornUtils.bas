@@ -39,7 +39,7 @@ Public Const VORN_ERROR_BASE As Long = vbObjectError + 512
 ' Parser: a text is passed as the first element of a Byte array, by reference.
 Private Declare PtrSafe Function VORN_GetCommand Lib "VORN_Utils.dll" ( _
     ByRef text As Byte, ByVal length As Long, _
-    ByRef name As LongPtr, ByRef nameLength As Long) As Long
+    ByRef namePtr As LongPtr, ByRef nameLength As Long) As Long
 Private Declare PtrSafe Function VORN_GetContent Lib "VORN_Utils.dll" ( _
     ByRef content As LongPtr, ByRef length As Long) As Long
 Private Declare PtrSafe Function VORN_SetContent Lib "VORN_Utils.dll" ( _
@@ -49,14 +49,14 @@ Private Declare PtrSafe Function VORN_GetExpression Lib "VORN_Utils.dll" ( _
     ByVal stepValue As Long) As Long
 Private Declare PtrSafe Function VORN_GetToken Lib "VORN_Utils.dll" ( _
     ByVal expression As LongPtr, ByVal length As Long, _
-    ByRef name As LongPtr, ByRef nameLength As Long, _
-    ByRef value As LongPtr, ByRef valueLength As Long) As Long
+    ByRef namePtr As LongPtr, ByRef nameLength As Long, _
+    ByRef valuePtr As LongPtr, ByRef valueLength As Long) As Long
 ' Builder and Base64: the library copies what it is given.
 Private Declare PtrSafe Function VORN_AddCommand Lib "VORN_Utils.dll" ( _
-    ByRef name As Byte, ByVal length As Long) As Long
+    ByRef nameBytes As Byte, ByVal length As Long) As Long
 Private Declare PtrSafe Function VORN_AddToken Lib "VORN_Utils.dll" ( _
-    ByRef name As Byte, ByVal nameLength As Long, _
-    ByRef value As Byte, ByVal valueLength As Long) As Long
+    ByRef nameBytes As Byte, ByVal nameLength As Long, _
+    ByRef valueBytes As Byte, ByVal valueLength As Long) As Long
 Private Declare PtrSafe Function VORN_AddContent Lib "VORN_Utils.dll" ( _
     ByRef data As Byte, ByVal count As Long) As Long
 Private Declare PtrSafe Function VORN_GetSyntaxStr Lib "VORN_Utils.dll" () As LongPtr
@@ -74,7 +74,7 @@ Private Declare PtrSafe Function LoadLibraryA Lib "kernel32" (ByVal path As Stri
 #Else
 Private Declare Function VORN_GetCommand Lib "VORN_Utils.dll" ( _
     ByRef text As Byte, ByVal length As Long, _
-    ByRef name As Long, ByRef nameLength As Long) As Long
+    ByRef namePtr As Long, ByRef nameLength As Long) As Long
 Private Declare Function VORN_GetContent Lib "VORN_Utils.dll" ( _
     ByRef content As Long, ByRef length As Long) As Long
 Private Declare Function VORN_SetContent Lib "VORN_Utils.dll" ( _
@@ -84,13 +84,13 @@ Private Declare Function VORN_GetExpression Lib "VORN_Utils.dll" ( _
     ByVal stepValue As Long) As Long
 Private Declare Function VORN_GetToken Lib "VORN_Utils.dll" ( _
     ByVal expression As Long, ByVal length As Long, _
-    ByRef name As Long, ByRef nameLength As Long, _
-    ByRef value As Long, ByRef valueLength As Long) As Long
+    ByRef namePtr As Long, ByRef nameLength As Long, _
+    ByRef valuePtr As Long, ByRef valueLength As Long) As Long
 Private Declare Function VORN_AddCommand Lib "VORN_Utils.dll" ( _
-    ByRef name As Byte, ByVal length As Long) As Long
+    ByRef nameBytes As Byte, ByVal length As Long) As Long
 Private Declare Function VORN_AddToken Lib "VORN_Utils.dll" ( _
-    ByRef name As Byte, ByVal nameLength As Long, _
-    ByRef value As Byte, ByVal valueLength As Long) As Long
+    ByRef nameBytes As Byte, ByVal nameLength As Long, _
+    ByRef valueBytes As Byte, ByVal valueLength As Long) As Long
 Private Declare Function VORN_AddContent Lib "VORN_Utils.dll" ( _
     ByRef data As Byte, ByVal count As Long) As Long
 Private Declare Function VORN_GetSyntaxStr Lib "VORN_Utils.dll" () As Long
@@ -132,21 +132,21 @@ End Function
 ' VORN_ERROR_BASE - code when the library refuses it.
 Public Function VornReadCommand(ByVal text As String) As String
 #If VBA7 Then
-    Dim name As LongPtr
+    Dim namePtr As LongPtr
 #Else
-    Dim name As Long
+    Dim namePtr As Long
 #End If
     Dim nameLength As Long, code As Long
     If mCurrentIsA Then
         mTextB = StrConv(text & vbNullChar, vbFromUnicode)   ' bytes and a NUL
-        code = VORN_GetCommand(mTextB(0), UBound(mTextB), name, nameLength)
+        code = VORN_GetCommand(mTextB(0), UBound(mTextB), namePtr, nameLength)
     Else
         mTextA = StrConv(text & vbNullChar, vbFromUnicode)
-        code = VORN_GetCommand(mTextA(0), UBound(mTextA), name, nameLength)
+        code = VORN_GetCommand(mTextA(0), UBound(mTextA), namePtr, nameLength)
     End If
     If code < 0 Then RaiseVorn "VORN_GetCommand", code   ' the current text stays
     mCurrentIsA = Not mCurrentIsA
-    VornReadCommand = CopyText(name, nameLength)
+    VornReadCommand = CopyText(namePtr, nameLength)
 End Function
 
 ' Loads a bare list of expressions: a="1" b="2".
@@ -165,28 +165,28 @@ End Sub
 
 ' Takes the next expression: True with its name and value, False when the
 ' list has run out. Names after the first keep the space in front of them.
-Public Function VornNextToken(ByRef name As String, ByRef value As String) As Boolean
+Public Function VornNextToken(ByRef tokenName As String, ByRef tokenValue As String) As Boolean
 #If VBA7 Then
     Dim e As LongPtr, n As LongPtr, v As LongPtr
 #Else
     Dim e As Long, n As Long, v As Long
 #End If
     Dim el As Long, nl As Long, vl As Long, code As Long
-    name = vbNullString
-    value = vbNullString
+    tokenName = vbNullString
+    tokenValue = vbNullString
     code = VORN_GetExpression(e, el, VORN_TakeNext)
     If code < 0 Then RaiseVorn "VORN_GetExpression", code
     If e = 0 Then Exit Function
     code = VORN_GetToken(e, el, n, nl, v, vl)
     If code < 0 Then RaiseVorn "VORN_GetToken", code
-    name = CopyText(n, nl)
-    value = CopyText(v, vl)          ' "" for an empty value
+    tokenName = CopyText(n, nl)
+    tokenValue = CopyText(v, vl)     ' "" for an empty value
     VornNextToken = True
 End Function
 
 ' A command text: VornBuild("SET", "a", "1", "b", "22") = "SET(a=""1"" b=""22"" )".
-Public Function VornBuild(ByVal command As String, ParamArray namesAndValues() As Variant) As String
-    Dim b() As Byte, v() As Byte, i As Long, code As Long
+Public Function VornBuild(ByVal commandName As String, ParamArray namesAndValues() As Variant) As String
+    Dim b() As Byte, v() As Byte, i As Long, code As Long, failed As String
 #If VBA7 Then
     Dim p As LongPtr
 #Else
@@ -195,21 +195,24 @@ Public Function VornBuild(ByVal command As String, ParamArray namesAndValues() A
     If (UBound(namesAndValues) - LBound(namesAndValues)) Mod 2 = 0 Then
         Err.Raise 5, "VornBuild", "names and values come in pairs"
     End If
-    b = StrConv(command & vbNullChar, vbFromUnicode)
+    b = StrConv(commandName & vbNullChar, vbFromUnicode)
     code = VORN_AddCommand(b(0), UBound(b))
+    failed = "VORN_AddCommand"
     For i = LBound(namesAndValues) To UBound(namesAndValues) - 1 Step 2
         If code < 0 Then Exit For
         b = StrConv(CStr(namesAndValues(i)) & vbNullChar, vbFromUnicode)
         v = StrConv(CStr(namesAndValues(i + 1)) & vbNullChar, vbFromUnicode)
         code = VORN_AddToken(b(0), UBound(b), v(0), UBound(v))
+        failed = "VORN_AddToken"
     Next i
     If code >= 0 Then
         p = VORN_GetSyntaxStr()
         VornBuild = CopyText(p, -1)
+        failed = "VORN_GetSyntaxStr"
+        If p = 0 Then code = VORN_ERR_MISSING
     End If
     VORN_SyntaxFreeMem
-    If code < 0 Then RaiseVorn "VORN_AddToken", code
-    If p = 0 Then RaiseVorn "VORN_GetSyntaxStr", VORN_ERR_MISSING
+    If code < 0 Then RaiseVorn failed, code
 End Function
 
 ' Base64 text of the string's ANSI bytes, CR LF after every 76 characters.
