@@ -285,7 +285,7 @@ class FindingTheLibrary(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.root)
-        self.library = os.environ["VORN_UTILS_LIBRARY"]
+        self.library = os.path.abspath(vorn_utils.find_library())  # the file
 
     def child_env(self):
         env = dict(os.environ)
