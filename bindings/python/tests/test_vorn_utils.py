@@ -293,21 +293,26 @@ class FindingTheLibrary(unittest.TestCase):
             env.pop(name, None)
         return env
 
-    def test_beside_the_module_under_either_name(self):
-        for name in ("libVORN_Utils.so.1", "libVORN_Utils.so"):
-            with self.subTest(name=name):
-                folder = os.path.join(self.root, name)
-                os.mkdir(folder)
-                shutil.copy(os.path.join(MODULE_DIR, "vorn_utils.py"), folder)
-                shutil.copy(self.library, os.path.join(folder, name))
-                child = subprocess.run(
-                    [sys.executable, "-B", "-c",
-                     "import sys; sys.path.insert(0, %r); import vorn_utils;"
-                     "print(vorn_utils.load().build(b'S').decode())" % folder],
-                    cwd=self.root, env=self.child_env(), capture_output=True,
-                    text=True, timeout=60)
-                self.assertEqual((child.returncode, child.stdout.strip()),
-                                 (0, "S()"), child.stderr)
+    def test_beside_the_module_or_on_the_search_path_under_either_name(self):
+        for where in ("beside the module", "LD_LIBRARY_PATH"):
+            for name in ("libVORN_Utils.so.1", "libVORN_Utils.so"):
+                with self.subTest(where=where, name=name):
+                    folder = tempfile.mkdtemp(dir=self.root)
+                    libraries = folder if where == "beside the module" else \
+                        tempfile.mkdtemp(dir=self.root)
+                    shutil.copy(os.path.join(MODULE_DIR, "vorn_utils.py"), folder)
+                    shutil.copy(self.library, os.path.join(libraries, name))
+                    env = self.child_env()
+                    if where == "LD_LIBRARY_PATH":
+                        env["LD_LIBRARY_PATH"] = libraries
+                    child = subprocess.run(
+                        [sys.executable, "-B", "-c",
+                         "import sys; sys.path.insert(0, %r); import vorn_utils;"
+                         "print(vorn_utils.load().build(b'S').decode())" % folder],
+                        cwd=self.root, env=env, capture_output=True, text=True,
+                        timeout=60)
+                    self.assertEqual((child.returncode, child.stdout.strip()),
+                                     (0, "S()"), child.stderr)
 
     def test_the_environment_names_a_file_or_its_folder(self):
         folder = os.path.join(self.root, "lib")
