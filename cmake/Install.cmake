@@ -48,8 +48,27 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/VORN_Utils.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/VORN_Utils.pc
   DESTINATION ${VORN_INSTALL_PKGCONFIGDIR} COMPONENT development)
 
-# The C host, as a starting point; the Python module for hosts in Python.
+# The C host, as a starting point.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/c/typical_exchange.c
   DESTINATION ${VORN_INSTALL_EXAMPLESDIR}/c COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/vorn_utils.py
-  DESTINATION ${VORN_INSTALL_EXAMPLESDIR}/python COMPONENT development)
+
+# The bindings for other languages (without their tests) and the pages that
+# explain them. On Windows they sit at the top of the tree, where the Python
+# module finds the DLL in ../../bin.
+if(WIN32)
+  set(VORN_INSTALL_BINDINGSDIR bindings)
+  set(VORN_INSTALL_DOCSDIR docs)
+else()
+  set(VORN_INSTALL_BINDINGSDIR ${CMAKE_INSTALL_DATADIR}/VORN_Utils/bindings)
+  set(VORN_INSTALL_DOCSDIR ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/
+  DESTINATION ${VORN_INSTALL_BINDINGSDIR} COMPONENT development
+  PATTERN tests EXCLUDE
+  PATTERN .gitignore EXCLUDE
+  PATTERN __pycache__ EXCLUDE
+  PATTERN *.egg-info EXCLUDE
+  PATTERN build EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/hosts.md ${PROJECT_SOURCE_DIR}/docs/install.md
+              ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/docs/cli.md
+  DESTINATION ${VORN_INSTALL_DOCSDIR} COMPONENT development)

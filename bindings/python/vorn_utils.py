@@ -1,42 +1,61 @@
 """VORN_Utils for Python hosts, over ctypes.
 
     import vorn_utils
-    lib = vorn_utils.load()                  # or load("/path/to/libVORN_Utils.so")
+    text = vorn_utils.build(b"SET", (b"a", b"1"), (b"b", b"22"))
+                                             # b'SET(a="1" b="22" )'
+    name, tokens = vorn_utils.parse(text)    # b'SET', [(b'a', b'1'), (b'b', b'22')]
+    data = vorn_utils.decode(vorn_utils.encode(b"\\x00\\xff"))
+
+    lib = vorn_utils.load()                  # the same, one call at a time
     lib.add_command(b"SET")
     lib.add_token(b"a", b"1")
     text = lib.get_syntax_str()              # b'SET(a="1" )'
     name = lib.get_command(text)             # b'SET'
-    for token_name, value in lib.tokens():   # (b'a', b'1')
-        ...
+    for token_name, value in lib.tokens():   # (b'a', b'1'); later names keep
+        ...                                  # the space in front of them
 
-Texts are bytes (bytes, bytearray or memoryview); no character set is
-assumed. Three rules make the library safe to use from Python:
+Texts are bytes (bytes, bytearray, memoryview or another buffer); no
+character set is assumed, and a str or an int is refused with TypeError.
+Four rules make the library safe to use from Python:
 
-* The parser keeps pointers into the text it was given, between calls. This
-  module copies every text it hands to the parser into a ctypes buffer of
-  its own and keeps that buffer until the next successful load, so the
-  caller may drop or change its own object at once. (Passing a bytes object
-  straight to a ctypes function hands over memory that the parser must not
-  keep: Python may move or free it as soon as the call returns.)
+* The parser keeps pointers into the text it was given, between calls, and
+  its state is the process's: every Library object over the same loaded
+  file shares it. This module copies every text it hands to the parser into
+  a buffer of its own, kept beside that shared state (not in the Library
+  object that made the call), and releases it only when a later load
+  succeeds. The caller may drop or change its own object at once.
 * Builder and Base64 results live in library buffers that the next call of
   their family replaces; every method here returns a copy made before that.
+* What would read back wrong is refused with ValueError before the library
+  sees it: a NUL byte in a text, name or value (the library stops at the
+  first NUL), and the delimiters that a name or value cannot hold.
 * A negative result code raises VornError; a null result where the library
   hands out a buffer raises it too.
 
-The library keeps one state per family for the whole process, so every
-Library object over the same file shares it. Calls of one family must not
-overlap: guard them with a lock when several threads use the library.
+Calls of one family must not overlap: guard them with a lock when several
+threads use the library.
 
-On Windows the library is a 32-bit DLL with the standard call convention:
-load it with a 32-bit Python, where it is opened with ctypes.WinDLL.
+Where the library is looked for, first match wins (see find_library):
+the path given to load(), else the environment variable VORN_UTILS_LIBRARY
+(a file, or a folder holding it), else the module's own folder and the
+package layout around it, else the system's search (LD_LIBRARY_PATH and the
+loader's cache on Linux; on Windows the application's folder, System32 and
+the folders added with os.add_dll_directory). On Windows the DLL must match
+the interpreter: a 32-bit Python loads the x86 DLL, a 64-bit one the x64
+DLL.
 """
 
+import collections
 import ctypes
 import os
+import struct
 import sys
 
+__version__ = "1.0.0"
+
 __all__ = [
-    "Library", "VornError", "load",
+    "Command", "Library", "VornError", "find_library", "load",
+    "build", "decode", "encode", "parse",
     "OK", "ERR_MISSING", "ERR_SHAPE", "ERR_STEP",
     "PEEK_NEXT", "TAKE_NEXT", "STEP_BACK",
 ]
@@ -58,6 +77,42 @@ _MEANINGS = {
     ERR_STEP: "the step is not PEEK_NEXT, TAKE_NEXT or STEP_BACK",
 }
 
+# The thirteen exports: result type and argument types. Pointers that the
+# library hands back come as integers (c_void_p), never as converted bytes:
+# the module decides what to copy and how far. c_void_p arguments are read
+# by the library; POINTER arguments are written by it (the length of
+# VORN_Base64Decode is read and written).
+_I32, _VP = ctypes.c_int32, ctypes.c_void_p
+_OUT_I32, _OUT_VP = ctypes.POINTER(ctypes.c_int32), ctypes.POINTER(ctypes.c_void_p)
+DECLARATIONS = {
+    "VORN_GetCommand": (_I32, (_VP, _I32, _OUT_VP, _OUT_I32)),
+    "VORN_GetContent": (_I32, (_OUT_VP, _OUT_I32)),
+    "VORN_SetContent": (_I32, (_VP, _I32)),
+    "VORN_GetExpression": (_I32, (_OUT_VP, _OUT_I32, _I32)),
+    "VORN_GetToken": (_I32, (_VP, _I32, _OUT_VP, _OUT_I32, _OUT_VP, _OUT_I32)),
+    "VORN_AddCommand": (_I32, (_VP, _I32)),
+    "VORN_AddToken": (_I32, (_VP, _I32, _VP, _I32)),
+    "VORN_AddContent": (_I32, (_VP, _I32)),
+    "VORN_GetSyntaxStr": (_VP, ()),
+    "VORN_SyntaxFreeMem": (None, ()),
+    "VORN_Base64Encode": (_VP, (_VP, _I32)),
+    "VORN_Base64Decode": (_VP, (_VP, _OUT_I32)),
+    "VORN_Base64FreeMem": (None, ()),
+}
+
+# What a piece of a command text cannot hold and still read back as given:
+# the parser stops at a NUL; a name ends at its first "="; a value ends at
+# its first double quotation mark; inside a command a "(" makes the text
+# unacceptable and a ")" ends the content.
+_REFUSED = {
+    "command name": b"\0(",
+    "name": b'\0=()',
+    "value": b'\0"()',
+    "content": b"\0",
+    "text": b"\0",
+    "expression": b"\0",
+}
+
 
 class VornError(Exception):
     """A call into the library failed. code is its result code (negative),
@@ -74,60 +129,161 @@ class VornError(Exception):
         super().__init__(message)
 
 
-def _default_name():
-    if sys.platform == "win32":
-        return "VORN_Utils.dll"
-    if sys.platform == "darwin":
-        return "libVORN_Utils.dylib"
-    return "libVORN_Utils.so.1"
+Command = collections.namedtuple("Command", "name tokens")
+Command.__doc__ = """A parsed command text: its name and a list of (name, value)
+pairs, the space that separates expressions removed from the names."""
 
 
-def _as_bytes(data, what):
+def _as_bytes(data, what, refused=b""):
+    """data as bytes, or TypeError/ValueError when passing it would give a
+    wrong result."""
     if isinstance(data, str):
         raise TypeError("%s must be bytes, not str: encode it first "
                         "(the library assumes no character set)" % what)
-    data = bytes(data)
+    if isinstance(data, bytes):
+        pass
+    else:
+        try:
+            data = memoryview(data).tobytes()  # refuses ints, lists, None
+        except TypeError:
+            raise TypeError("%s must be bytes or another buffer, not %s"
+                            % (what, type(data).__name__)) from None
     if len(data) > _INT32_MAX:
         raise ValueError("%s is longer than %d bytes" % (what, _INT32_MAX))
+    for byte in refused:
+        at = data.find(bytes((byte,)))
+        if at >= 0:
+            raise ValueError("%s holds %r at offset %d, which would not read back"
+                             % (what, bytes((byte,)), at))
     return data
 
 
+# --- finding the library ----------------------------------------------------
+
+def _library_names(platform):
+    if platform == "win32":
+        return ["VORN_Utils.dll"]
+    if platform == "darwin":
+        return ["libVORN_Utils.1.dylib", "libVORN_Utils.dylib"]
+    return ["libVORN_Utils.so.1", "libVORN_Utils.so"]
+
+
+def _windows_arch(pointer_size):
+    return "x64" if pointer_size == 8 else "x86"
+
+
+def _pe_machine(path):
+    """The machine field of a Windows DLL's header (0x14C x86, 0x8664 x64),
+    or None when the file is not one."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(64)
+            if len(head) < 64 or head[:2] != b"MZ":
+                return None
+            f.seek(struct.unpack_from("<I", head, 60)[0])
+            pe = f.read(6)
+    except OSError:
+        return None
+    if len(pe) < 6 or pe[:4] != b"PE\0\0":
+        return None
+    return struct.unpack_from("<H", pe, 4)[0]
+
+
+_MACHINES = {"x86": 0x14C, "x64": 0x8664}
+
+
+def _search(environ, module_dir, platform, pointer_size):
+    """Candidates in order: (path to try, whether it is a file to check)."""
+    names = _library_names(platform)
+    found = []
+
+    def in_folder(folder):
+        return [os.path.join(folder, name) for name in names]
+
+    given = environ.get("VORN_UTILS_LIBRARY")
+    if given:
+        found += in_folder(given) if os.path.isdir(given) else [given]
+        return found
+    if platform == "win32":
+        arch = _windows_arch(pointer_size)
+        # The Windows package keeps this module in bindings/python/ and
+        # the DLLs in bin/x86/ and bin/x64/.
+        package = os.path.join(module_dir, os.pardir, os.pardir, "bin")
+        found += in_folder(module_dir) + in_folder(os.path.join(module_dir, arch))
+        found += in_folder(os.path.join(package, arch)) + in_folder(package)
+    else:
+        found += in_folder(module_dir)
+    return [os.path.normpath(path) for path in found]
+
+
+def find_library(environ=None, module_dir=None, platform=None, pointer_size=None):
+    """The library that load() without a path opens: a path, or a bare file
+    name left to the system's search."""
+    environ = os.environ if environ is None else environ
+    module_dir = module_dir or os.path.dirname(os.path.abspath(__file__))
+    platform = platform or sys.platform
+    pointer_size = pointer_size or struct.calcsize("P")
+    candidates = _search(environ, module_dir, platform, pointer_size)
+    if environ.get("VORN_UTILS_LIBRARY"):
+        existing = [path for path in candidates if os.path.exists(path)]
+        return existing[0] if existing else candidates[0]
+    wanted = _MACHINES[_windows_arch(pointer_size)] if platform == "win32" else None
+    for path in candidates:
+        if not os.path.isfile(path):
+            continue
+        if wanted is not None and _pe_machine(path) != wanted:
+            continue  # a DLL for the other bitness cannot load
+        return path
+    return None
+
+
+# --- the state that belongs to one loaded copy of the library ---------------
+
+class _Loaded:
+    """What goes with one loaded copy of the library, whichever Library
+    object loaded it: the declared functions and the parser's text."""
+
+    def __init__(self, dll):
+        self.dll = dll
+        self.text = None  # the buffer the parser points into
+        for name, (restype, argtypes) in DECLARATIONS.items():
+            function = getattr(dll, name)
+            function.restype = restype
+            function.argtypes = list(argtypes)
+
+
+# Keyed by the system's handle of the loaded file: opening the same file
+# again gives the same handle, and the same parser state.
+_LOADED = {}
+
+
+def _open(path):
+    loader = ctypes.WinDLL if sys.platform == "win32" else ctypes.CDLL
+    if path is not None:
+        return loader(path)
+    errors = []
+    for name in _library_names(sys.platform):
+        try:
+            return loader(name)
+        except OSError as error:
+            errors.append(str(error))
+    raise OSError("VORN_Utils not found: set VORN_UTILS_LIBRARY to the library "
+                  "or its folder, put it beside %s, or where the system looks "
+                  "(%s)" % (__file__, "; ".join(errors)))
+
+
 class Library:
-    """One loaded copy of the library. path: the file to load; default: the
-    environment variable VORN_UTILS_LIBRARY, else the usual file name."""
+    """The library, loaded. path: the file (or a folder holding it) to load;
+    default: find_library(), else the system's search under the library's
+    names. Every Library over the same file shares the library's state."""
 
     def __init__(self, path=None):
-        path = path or os.environ.get("VORN_UTILS_LIBRARY") or _default_name()
-        loader = ctypes.WinDLL if sys.platform == "win32" else ctypes.CDLL
-        self._dll = loader(path)
-        self._text = None  # the buffer the parser points into
-        self._declare()
-
-    def _declare(self):
-        c_int32 = ctypes.c_int32
-        p_int32, vp = ctypes.POINTER(ctypes.c_int32), ctypes.c_void_p
-        # Pointers come back as integers (c_void_p), never as converted
-        # bytes: the module decides what to copy and how far.
-        vpp = ctypes.POINTER(ctypes.c_void_p)
-        table = {
-            "VORN_GetCommand": (c_int32, [vp, c_int32, vpp, p_int32]),
-            "VORN_GetContent": (c_int32, [vpp, p_int32]),
-            "VORN_SetContent": (c_int32, [vp, c_int32]),
-            "VORN_GetExpression": (c_int32, [vpp, p_int32, c_int32]),
-            "VORN_GetToken": (c_int32, [vp, c_int32, vpp, p_int32, vpp, p_int32]),
-            "VORN_AddCommand": (c_int32, [vp, c_int32]),
-            "VORN_AddToken": (c_int32, [vp, c_int32, vp, c_int32]),
-            "VORN_AddContent": (c_int32, [vp, c_int32]),
-            "VORN_GetSyntaxStr": (vp, []),
-            "VORN_SyntaxFreeMem": (None, []),
-            "VORN_Base64Encode": (vp, [vp, c_int32]),
-            "VORN_Base64Decode": (vp, [vp, p_int32]),
-            "VORN_Base64FreeMem": (None, []),
-        }
-        for name, (restype, argtypes) in table.items():
-            function = getattr(self._dll, name)
-            function.restype = restype
-            function.argtypes = argtypes
+        path = None if path is None else os.fspath(path)
+        if path is not None and os.path.isdir(path):
+            path = find_library({"VORN_UTILS_LIBRARY": path})
+        dll = _open(path if path is not None else find_library())
+        self._loaded = _LOADED.setdefault(dll._handle, _Loaded(dll))
+        self._dll = self._loaded.dll
 
     def _call(self, name, *args):
         code = getattr(self._dll, name)(*args)
@@ -137,31 +293,31 @@ class Library:
 
     # --- parser ----------------------------------------------------------
 
-    def _load(self, function, data, length):
-        """Copies data into a NUL-terminated buffer of our own, loads it, and
-        keeps the buffer while the load is current. A failed load leaves
-        the previous one (and its buffer) in place, as the library does."""
+    def _load(self, function, data):
+        """Copies data into a NUL-terminated buffer, loads it, and keeps the
+        buffer with the parser's state while the load is current. A failed
+        load leaves the previous one (and its buffer) in place, as the
+        library does."""
         buffer = ctypes.create_string_buffer(data, len(data) + 1)
-        args = [ctypes.addressof(buffer), length]
+        args = [ctypes.addressof(buffer), len(data)]
         out = None
         if function == "VORN_GetCommand":
             name, name_length = ctypes.c_void_p(), ctypes.c_int32()
             args += [ctypes.byref(name), ctypes.byref(name_length)]
             out = (name, name_length)
         self._call(function, *args)
-        self._text = buffer
-        return buffer, out
+        self._loaded.text = buffer  # only now is the previous text let go
+        return out
 
     def get_command(self, text):
         """Loads a command text and returns its command name."""
-        text = _as_bytes(text, "text")
-        _, (name, name_length) = self._load("VORN_GetCommand", text, len(text))
+        text = _as_bytes(text, "text", _REFUSED["text"])
+        name, name_length = self._load("VORN_GetCommand", text)
         return ctypes.string_at(name.value, name_length.value)
 
     def set_content(self, data):
         """Loads a bare list of expressions (no name, no parentheses)."""
-        data = _as_bytes(data, "data")
-        self._load("VORN_SetContent", data, len(data))
+        self._load("VORN_SetContent", _as_bytes(data, "data", _REFUSED["text"]))
 
     def get_content(self):
         """What remains of the loaded content, its end mark included."""
@@ -173,13 +329,16 @@ class Library:
         """The reading position, as an offset into the loaded text."""
         content, length = ctypes.c_void_p(), ctypes.c_int32()
         self._call("VORN_GetContent", ctypes.byref(content), ctypes.byref(length))
-        return content.value - ctypes.addressof(self._text)
+        return content.value - ctypes.addressof(self._loaded.text)
 
     def get_expression(self, step=TAKE_NEXT):
         """The next (or, with STEP_BACK, the previous) expression as bytes,
         or None when the list has run out."""
+        if not isinstance(step, int) or isinstance(step, bool):
+            raise TypeError("step must be PEEK_NEXT, TAKE_NEXT or STEP_BACK")
         expression, length = ctypes.c_void_p(), ctypes.c_int32()
-        self._call("VORN_GetExpression", ctypes.byref(expression), ctypes.byref(length), step)
+        self._call("VORN_GetExpression", ctypes.byref(expression), ctypes.byref(length),
+                   max(min(step, _INT32_MAX), -_INT32_MAX - 1))
         if not expression.value:
             return None
         return ctypes.string_at(expression.value, length.value)
@@ -187,7 +346,7 @@ class Library:
     def get_token(self, expression):
         """Splits one expression into (name, value). The name keeps any
         leading space; the library reads nothing but the bytes given."""
-        expression = _as_bytes(expression, "expression")
+        expression = _as_bytes(expression, "expression", _REFUSED["expression"])
         # VORN_GetToken keeps nothing, so a temporary buffer will do, as long
         # as the results are copied out while it lives.
         buffer = ctypes.create_string_buffer(expression, len(expression) + 1)
@@ -207,21 +366,31 @@ class Library:
                 return
             yield self.get_token(expression)
 
+    def parse(self, text):
+        """Reads a whole command text: Command(name, [(name, value), ...]).
+        The one space in front of a name, which separates it from the
+        expression before, is removed."""
+        name = self.get_command(text)
+        tokens = [(token[1:] if token.startswith(b" ") else token, value)
+                  for token, value in self.tokens()]
+        return Command(name, tokens)
+
     # --- builder ---------------------------------------------------------
 
     def add_command(self, name):
         """Starts a new command text with this name."""
-        name = _as_bytes(name, "name")
+        name = _as_bytes(name, "command name", _REFUSED["command name"])
         self._call("VORN_AddCommand", name, len(name))
 
     def add_token(self, name, value):
         """Appends name="value" and one space."""
-        name, value = _as_bytes(name, "name"), _as_bytes(value, "value")
+        name = _as_bytes(name, "name", _REFUSED["name"])
+        value = _as_bytes(value, "value", _REFUSED["value"])
         self._call("VORN_AddToken", name, len(name), value, len(value))
 
     def add_content(self, data):
         """Appends raw bytes as they are."""
-        data = _as_bytes(data, "data")
+        data = _as_bytes(data, "content", _REFUSED["content"])
         self._call("VORN_AddContent", data, len(data))
 
     def get_syntax_str(self):
@@ -236,14 +405,26 @@ class Library:
 
     def build(self, name, *items):
         """A whole command: items are (name, value) pairs for tokens, or
-        bytes for raw content. Returns the text and releases the buffer."""
-        self.add_command(name)
-        for item in items:
-            if isinstance(item, tuple):
-                self.add_token(*item)
+        bytes for raw content. Returns the text and releases the buffer.
+        Every item is checked before the first call into the library."""
+        name = _as_bytes(name, "command name", _REFUSED["command name"])
+        pieces = []
+        for index, item in enumerate(items):
+            if isinstance(item, (tuple, list)):
+                if len(item) != 2:
+                    raise ValueError("item %d: a token is a (name, value) pair, "
+                                     "not %d items" % (index, len(item)))
+                pieces.append((_as_bytes(item[0], "name", _REFUSED["name"]),
+                               _as_bytes(item[1], "value", _REFUSED["value"])))
             else:
-                self.add_content(item)
+                pieces.append(_as_bytes(item, "content", _REFUSED["content"]))
+        self.add_command(name)
         try:
+            for piece in pieces:
+                if isinstance(piece, tuple):
+                    self.add_token(*piece)
+                else:
+                    self.add_content(piece)
             return self.get_syntax_str()
         finally:
             self.syntax_free_mem()
@@ -270,7 +451,40 @@ class Library:
     def base64_free_mem(self):
         self._dll.VORN_Base64FreeMem()
 
+    encode = base64_encode
+    decode = base64_decode
+
 
 def load(path=None):
     """Loads the library; see Library."""
     return Library(path)
+
+
+_default = None
+
+
+def _library():
+    global _default
+    if _default is None:
+        _default = Library()
+    return _default
+
+
+def parse(text):
+    """Command(name, tokens) of a command text; see Library.parse."""
+    return _library().parse(text)
+
+
+def build(name, *items):
+    """A command text; see Library.build."""
+    return _library().build(name, *items)
+
+
+def encode(data):
+    """Base64 text of data, CR LF after every 76 characters."""
+    return _library().base64_encode(data)
+
+
+def decode(text):
+    """The bytes that a Base64 text encodes."""
+    return _library().base64_decode(text)

@@ -1,0 +1,141 @@
+{ Checks the Pascal unit against the built library: the typical exchange,
+  a refused load, a text of several MB, the raw exports. Exits with 1 on the
+  first failed check. Built with Free Pascal for Linux and for Windows. }
+program vorn_utils_test;
+
+{$IFDEF FPC}
+  {$MODE OBJFPC}
+  {$H+}
+{$ENDIF}
+{$IFDEF MSWINDOWS}{$APPTYPE CONSOLE}{$ENDIF}
+
+uses
+  VornUtils;
+
+var
+  Checks: Integer = 0;
+
+procedure Expect(Condition: Boolean; const What: AnsiString);
+begin
+  Inc(Checks);
+  if not Condition then
+  begin
+    WriteLn('FAILED: ', What);
+    Halt(1);
+  end;
+end;
+
+function Payload(N: Integer): RawByteString;
+var
+  I: Integer;
+begin
+  SetLength(Result, N);
+  for I := 1 to N do
+    Result[I] := AnsiChar((I * 37 + 11) and $FF);
+end;
+
+procedure TypicalExchange;
+var
+  Reader: TVornReader;
+  Data, Encoded, Text, Name, Value: RawByteString;
+begin
+  Data := Payload(300);
+  Encoded := VornEncode(Data);
+  Expect(Pos(#13#10, Encoded) = 77, 'a line break after 76 characters');
+  Text := VornBuild('STORE', ['file', 'data'], ['record.bin', Encoded]);
+  Expect(Copy(Text, 1, 30) = 'STORE(file="record.bin" data="', 'built text');
+  Reader := TVornReader.Create;
+  Expect(Reader.Load(Text, Name) = VORN_OK, 'load');
+  Text := '';  { the reader keeps its own copy }
+  Expect(Name = 'STORE', 'command name');
+  Expect((Reader.Next(Name, Value) = 1) and (Name = 'file') and (Value = 'record.bin'),
+    'first token');
+  Expect((Reader.Next(Name, Value) = 1) and (Name = ' data'), 'second name keeps its space');
+  Expect(VornDecode(Value) = Data, 'decoded payload');
+  Expect(Reader.Next(Name, Value) = 0, 'the list has run out');
+  Reader.Free;
+end;
+
+procedure RefusedLoad;
+var
+  Reader: TVornReader;
+  Text, Name, Value: RawByteString;
+  Junk: array[0..199] of RawByteString;
+  I: Integer;
+begin
+  Reader := TVornReader.Create;
+  Text := 'SET(a="1" b="22" )';
+  UniqueString(Text);
+  Expect(Reader.Load(Text, Name) = VORN_OK, 'load');
+  Expect((Reader.Next(Name, Value) = 1) and (Value = '1'), 'first token');
+  Expect(Reader.Load('SET(a(', Name) = VORN_ERR_SHAPE, 'a second ( is refused');
+  Expect(Reader.Load('', Name) = VORN_ERR_SHAPE, 'an empty text is refused');
+  Text := '';
+  for I := Low(Junk) to High(Junk) do
+  begin
+    SetLength(Junk[I], 18);
+    FillChar(Junk[I][1], 18, Ord('('));
+  end;
+  Expect((Reader.Next(Name, Value) = 1) and (Name = ' b') and (Value = '22'),
+    'the previous text reads on');
+  Expect(Reader.Next(Name, Value) = 0, 'and runs out');
+  Expect(Reader.LoadContent('x="1" y=""') = VORN_OK, 'bare list');
+  Expect((Reader.Next(Name, Value) = 1) and (Reader.Next(Name, Value) = 1) and
+    (Name = ' y') and (Value = ''), 'empty value');
+  Reader.Free;
+end;
+
+procedure SeveralMegabytes;
+var
+  Reader: TVornReader;
+  Data, Encoded, Text, Name, Value: RawByteString;
+begin
+  Data := Payload(6 shl 20);
+  Encoded := VornEncode(Data);
+  Expect(VornDecode(Encoded) = Data, '6 MB through Base64');
+  Text := VornBuild('PUT', ['data'], [Encoded]);
+  Expect(Length(Text) = Length(Encoded) + 13, 'built text of several MB');
+  Reader := TVornReader.Create;
+  Expect(Reader.Load(Text, Name) = VORN_OK, 'large load');
+  Text := '';
+  Encoded := '';
+  Expect((Reader.Next(Name, Value) = 1) and (VornDecode(Value) = Data), 'large token');
+  Reader.Free;
+end;
+
+procedure RawExports;
+var
+  Text: RawByteString;
+  E, N, V: PAnsiChar;
+  EL, NL, VL, Len: Integer;
+  Bytes: PByte;
+begin
+  Text := 'a="1" bc="22"';
+  Expect(VORN_SetContent(PAnsiChar(Text), Length(Text)) = VORN_OK, 'VORN_SetContent');
+  Expect(VORN_GetExpression(E, EL, VORN_PeekNext) = VORN_OK, 'peek');
+  Expect(VORN_GetExpression(E, EL, VORN_TakeNext) = VORN_OK, 'take');
+  Expect(VORN_GetExpression(E, EL, VORN_TakeNext) = VORN_OK, 'take again');
+  Expect((E = PAnsiChar(Text) + 5) and (EL = 8), 'second expression in place');
+  Expect((VORN_GetToken(E, EL, N, NL, V, VL) = VORN_OK) and (NL = 3) and (VL = 2),
+    'VORN_GetToken');
+  Expect(VORN_GetExpression(E, EL, 3) = VORN_ERR_STEP, 'step 3');
+  Len := 4;
+  Bytes := VORN_Base64Decode('YWJj', Len);
+  Expect((Len = 3) and (Bytes[0] = Ord('a')) and (Bytes[3] = 0), 'VORN_Base64Decode');
+  VORN_Base64FreeMem;
+  VORN_SyntaxFreeMem;
+  Expect(VORN_AddToken('a', 1, '1', 1) = VORN_ERR_MISSING, 'a token without a command');
+  Expect(VORN_GetSyntaxStr = nil, 'no text started');
+  Expect((VORN_AddCommand('X', 1) = VORN_OK) and (VORN_AddContent('raw', 3) = VORN_OK),
+    'command and raw content');
+  Expect(VORN_GetSyntaxStr = 'X(raw)', 'VORN_GetSyntaxStr');
+  VORN_SyntaxFreeMem;
+end;
+
+begin
+  TypicalExchange;
+  RefusedLoad;
+  SeveralMegabytes;
+  RawExports;
+  WriteLn('Pascal binding: ', Checks, ' checks passed');
+end.

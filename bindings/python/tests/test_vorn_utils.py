@@ -1,0 +1,347 @@
+"""Tests of the ctypes module against the shared library. The library to
+load comes from VORN_UTILS_LIBRARY (ctest sets it to the one just built)."""
+
+import base64
+import gc
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+MODULE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, MODULE_DIR)
+import vorn_utils  # noqa: E402
+
+LIB = vorn_utils.load()
+
+
+class TypicalExchange(unittest.TestCase):
+    def test_build_read_back_and_decode(self):
+        payload = bytes((i * 37 + 11) & 0xFF for i in range(300))  # several Base64 lines
+        encoded = LIB.base64_encode(payload)
+        self.assertIn(b"\r\n", encoded)
+        text = LIB.build(b"STORE", (b"file", b"record.bin"), (b"data", encoded))
+        self.assertTrue(text.startswith(b'STORE(file="record.bin" data="'))
+        self.assertTrue(text.endswith(b'" )'))
+
+        self.assertEqual(LIB.get_command(text), b"STORE")
+        tokens = list(LIB.tokens())
+        self.assertEqual([name for name, _ in tokens], [b"file", b" data"])
+        self.assertEqual(tokens[0][1], b"record.bin")
+        self.assertEqual(LIB.base64_decode(tokens[1][1]), payload)
+
+
+class TheParserKeepsItsOwnCopy(unittest.TestCase):
+    TEXT = b'SET(a="1" b="22" )'
+
+    def test_text_dropped_by_the_caller(self):
+        caller_text = bytearray(self.TEXT)
+        self.assertEqual(LIB.get_command(caller_text), b"SET")
+        self.assertEqual(LIB.get_expression(), b'a="1"')
+        del caller_text
+        gc.collect()
+        # Fill the freed memory with blocks of the same size.
+        junk = [bytearray(b"(" * len(self.TEXT)) for _ in range(10000)]
+        self.assertEqual(LIB.get_expression(), b' b="22"')
+        self.assertIsNone(LIB.get_expression())
+        self.assertEqual(LIB.get_expression(vorn_utils.STEP_BACK), b' b="22"')
+        del junk
+
+    def test_text_changed_by_the_caller(self):
+        caller_text = bytearray(self.TEXT)
+        LIB.get_command(caller_text)
+        caller_text[:] = b"X" * len(caller_text)
+        self.assertEqual(list(LIB.tokens()), [(b"a", b"1"), (b" b", b"22")])
+
+    def test_failed_load_keeps_the_previous_text(self):
+        LIB.get_command(self.TEXT)
+        self.assertEqual(LIB.get_expression(), b'a="1"')
+        with self.assertRaises(vorn_utils.VornError) as caught:
+            LIB.get_command(b"SET(a(")
+        self.assertEqual(caught.exception.code, vorn_utils.ERR_SHAPE)
+        gc.collect()
+        self.assertEqual(LIB.get_expression(), b' b="22"')
+
+    def test_walk_forwards_and_back(self):
+        LIB.get_command(self.TEXT)
+        self.assertEqual(LIB.cursor_offset(), 4)
+        self.assertEqual(LIB.get_content(), b'a="1" b="22" )')
+        self.assertEqual(LIB.get_expression(vorn_utils.PEEK_NEXT), b'a="1"')
+        self.assertEqual(LIB.cursor_offset(), 4)
+        self.assertEqual(LIB.get_expression(), b'a="1"')
+        self.assertEqual(LIB.cursor_offset(), 9)
+        self.assertEqual(LIB.get_expression(vorn_utils.STEP_BACK), b'a="1"')
+        self.assertIsNone(LIB.get_expression(vorn_utils.STEP_BACK))
+
+    def test_bare_list(self):
+        LIB.set_content(b'x="1" y="2"')
+        self.assertEqual(list(LIB.tokens()), [(b"x", b"1"), (b" y", b"2")])
+
+
+class Errors(unittest.TestCase):
+    def test_negative_codes_raise(self):
+        cases = [
+            (lambda: LIB.get_command(b"SET"), vorn_utils.ERR_SHAPE, "VORN_GetCommand"),
+            (lambda: LIB.get_command(b"SET(a=\"1\""), vorn_utils.ERR_SHAPE, "VORN_GetCommand"),
+            (lambda: LIB.get_token(b"a"), vorn_utils.ERR_SHAPE, "VORN_GetToken"),
+            (lambda: LIB.get_command(b"S()") and LIB.get_expression(3), vorn_utils.ERR_STEP,
+             "VORN_GetExpression"),
+        ]
+        for call, code, function in cases:
+            with self.subTest(function=function, code=code):
+                with self.assertRaises(vorn_utils.VornError) as caught:
+                    call()
+                self.assertEqual(caught.exception.code, code)
+                self.assertEqual(caught.exception.function, function)
+                self.assertIn(str(code), str(caught.exception))
+
+    def test_unclosed_value_raises_and_stays(self):
+        LIB.get_command(b'SET(a="1" b="2 )')
+        self.assertEqual(LIB.get_expression(), b'a="1"')
+        for _ in range(2):
+            with self.assertRaises(vorn_utils.VornError) as caught:
+                LIB.get_expression()
+            self.assertEqual(caught.exception.code, vorn_utils.ERR_SHAPE)
+
+    def test_builder_without_a_command(self):
+        LIB.syntax_free_mem()
+        with self.assertRaises(vorn_utils.VornError) as caught:
+            LIB.add_token(b"a", b"1")
+        self.assertEqual(caught.exception.code, vorn_utils.ERR_MISSING)
+        with self.assertRaises(vorn_utils.VornError):
+            LIB.get_syntax_str()
+
+
+
+class ResultsAreCopies(unittest.TestCase):
+    def test_earlier_results_survive_later_calls(self):
+        first = LIB.build(b"ONE", (b"a", b"1"))
+        second = LIB.build(b"TWO", (b"b", b"2"), b"raw")
+        self.assertEqual(first, b'ONE(a="1" )')
+        self.assertEqual(second, b'TWO(b="2" raw)')
+        encoded = LIB.base64_encode(b"foo")
+        decoded = LIB.base64_decode(b"YmFy")
+        LIB.base64_free_mem()
+        self.assertEqual((encoded, decoded), (b"Zm9v", b"bar"))
+
+    def test_base64_matches_python(self):
+        for size in (0, 1, 2, 3, 56, 57, 58, 114, 1000):
+            data = os.urandom(size)
+            with self.subTest(size=size):
+                text = LIB.base64_encode(data)
+                self.assertEqual(text.replace(b"\r\n", b""), base64.b64encode(data))
+                self.assertTrue(all(len(line) <= 76 for line in text.split(b"\r\n")))
+                self.assertEqual(LIB.base64_decode(text), data)
+
+
+
+class RefusedArguments(unittest.TestCase):
+    """What would pass the library a wrong value, or read back differently
+    from what was given, is refused before the library sees it."""
+
+    def test_wrong_types_and_bytes_that_would_not_read_back(self):
+        cases = [
+            # an int would be taken as that many NUL bytes
+            (lambda: LIB.base64_encode(10), TypeError),
+            (lambda: LIB.add_content(3), TypeError),
+            (lambda: LIB.build(b"X", 3), TypeError),
+            (lambda: LIB.base64_encode("abc"), TypeError),
+            (lambda: LIB.base64_decode("YWJj"), TypeError),
+            (lambda: LIB.get_command('SET(a="1" )'), TypeError),
+            (lambda: LIB.get_command(None), TypeError),
+            (lambda: LIB.get_expression("1"), TypeError),
+            # the library would stop at the NUL
+            (lambda: LIB.add_token(b"a", b"1\0 2"), ValueError),
+            (lambda: LIB.add_token(b"a\0b", b"1"), ValueError),
+            (lambda: LIB.add_command(b"SE\0T"), ValueError),
+            (lambda: LIB.add_content(b"x\0y"), ValueError),
+            (lambda: LIB.get_command(b'SET(a="1"\0 b="2" )'), ValueError),
+            (lambda: LIB.set_content(b'a="1"\0b="2"'), ValueError),
+            (lambda: LIB.get_token(b'a="1\0"'), ValueError),
+            # delimiters inside a name or value
+            (lambda: LIB.add_token(b"a=b", b"1"), ValueError),
+            (lambda: LIB.add_token(b"a", b'say "hi"'), ValueError),
+            (lambda: LIB.add_token(b"a", b"f(x)"), ValueError),
+            (lambda: LIB.add_token(b"a)", b"1"), ValueError),
+            (lambda: LIB.add_command(b"A(B"), ValueError),
+            # a token is a pair
+            (lambda: LIB.build(b"X", (b"a",)), ValueError),
+            (lambda: LIB.build(b"X", (b"a", b"1", b"2")), ValueError),
+            (lambda: LIB.build(b"X", (b"a", 1)), TypeError),
+            (lambda: LIB.build(b"X", (b"a", b'"')), ValueError),
+        ]
+        for index, (call, error) in enumerate(cases):
+            with self.subTest(case=index, error=error.__name__):
+                with self.assertRaises(error):
+                    call()
+
+    def test_a_refused_item_leaves_the_builder_untouched(self):
+        LIB.add_command(b"KEEP")
+        LIB.add_token(b"a", b"1")
+        with self.assertRaises(ValueError):
+            LIB.build(b"NEW", (b"b", b"2"), (b"c", b"\0"))
+        self.assertEqual(LIB.get_syntax_str(), b'KEEP(a="1" )')
+        LIB.syntax_free_mem()
+
+    def test_other_buffers_are_taken(self):
+        self.assertEqual(LIB.build(b"X", [b"a", b"1"], bytearray(b"raw"),
+                                   (memoryview(b"b"), b"2")),
+                         b'X(a="1" rawb="2" )')
+        self.assertEqual(LIB.base64_encode(bytearray(b"\0\0")), b"AAA=")
+
+
+class OneTextForTheProcess(unittest.TestCase):
+    """The parser's state is the process's, whichever handle loaded the text.
+    The text is large enough that its memory goes back to the system when
+    freed, so that reading it afterwards crashes rather than passing by
+    luck; each case runs in a child process."""
+
+    def run_child(self, body):
+        script = textwrap.dedent("""
+            import gc, sys
+            sys.path.insert(0, %r)
+            import vorn_utils
+            value = b"v" * (4 << 20)
+            text = b'SET(a="1" b="' + value + b'" )'
+        """ % MODULE_DIR) + textwrap.dedent(body)
+        child = subprocess.run([sys.executable, "-c", script], capture_output=True,
+                               text=True, timeout=120)
+        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+
+    def test_handle_that_loaded_is_dropped(self):
+        self.run_child("""
+            first, second = vorn_utils.load(), vorn_utils.load()
+            assert first.get_command(text) == b"SET"
+            del first, text
+            gc.collect()
+            junk = [bytearray(b"(") * (1 << 20) for _ in range(8)]
+            tokens = list(second.tokens())
+            assert tokens == [(b"a", b"1"), (b" b", value)], tokens[:1]
+        """)
+
+    def test_refused_load_through_another_handle(self):
+        self.run_child("""
+            first, second = vorn_utils.load(), vorn_utils.load()
+            first.get_command(text)
+            try:
+                second.get_command(b"SET(a(")
+            except vorn_utils.VornError:
+                pass
+            del first, text
+            gc.collect()
+            assert second.get_expression() == b'a="1"'
+            assert second.get_token(second.get_expression()) == (b" b", value)
+        """)
+
+
+class Parse(unittest.TestCase):
+    def test_names_come_without_the_separating_space(self):
+        cases = [
+            (b'SET(a="1" b="22" )', (b"SET", [(b"a", b"1"), (b"b", b"22")])),
+            (b"()", (b"", [])),
+            (b'X(a="" b="x=y" )', (b"X", [(b"a", b""), (b"b", b"x=y")])),
+            (b'X(a="1"b="2")', (b"X", [(b"a", b"1"), (b"b", b"2")])),
+            # raw content in front of a name stays part of it
+            (b'X(a="1" xyz b="2" )', (b"X", [(b"a", b"1"), (b"xyz b", b"2")])),
+            (b'X(a="1" trailing)', (b"X", [(b"a", b"1")])),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(vorn_utils.parse(text), expected)
+                self.assertEqual(LIB.parse(text).tokens, expected[1])
+
+    def test_malformed_text_raises(self):
+        for text, code in [(b'SET(a="1" b="2 )', vorn_utils.ERR_SHAPE),
+                           (b"SET", vorn_utils.ERR_SHAPE)]:
+            with self.subTest(text=text):
+                with self.assertRaises(vorn_utils.VornError) as caught:
+                    vorn_utils.parse(text)
+                self.assertEqual(caught.exception.code, code)
+
+    def test_round_trip_through_the_module_functions(self):
+        payload = os.urandom(5000) + b"\0"
+        text = vorn_utils.build(b"PUT", (b"name", b"a.bin"),
+                                (b"data", vorn_utils.encode(payload)))
+        name, tokens = vorn_utils.parse(text)
+        self.assertEqual(name, b"PUT")
+        self.assertEqual(dict(tokens)[b"name"], b"a.bin")
+        self.assertEqual(vorn_utils.decode(dict(tokens)[b"data"]), payload)
+
+
+def fake_dll(path, machine):
+    """The headers by which a DLL's bitness is told: MZ, the offset of the
+    PE header at 60, then PE and the machine."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"MZ" + bytes(58) + struct.pack("<I", 128) + bytes(64)
+                + b"PE\0\0" + struct.pack("<H", machine) + bytes(64))
+
+
+class FindingTheLibrary(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        self.library = os.path.abspath(vorn_utils.find_library())  # the file
+
+    def child_env(self):
+        env = dict(os.environ)
+        for name in ("VORN_UTILS_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH"):
+            env.pop(name, None)
+        return env
+
+    def test_beside_the_module_or_on_the_search_path_under_either_name(self):
+        for where in ("beside the module", "LD_LIBRARY_PATH"):
+            for name in ("libVORN_Utils.so.1", "libVORN_Utils.so"):
+                with self.subTest(where=where, name=name):
+                    folder = tempfile.mkdtemp(dir=self.root)
+                    libraries = folder if where == "beside the module" else \
+                        tempfile.mkdtemp(dir=self.root)
+                    shutil.copy(os.path.join(MODULE_DIR, "vorn_utils.py"), folder)
+                    shutil.copy(self.library, os.path.join(libraries, name))
+                    env = self.child_env()
+                    if where == "LD_LIBRARY_PATH":
+                        env["LD_LIBRARY_PATH"] = libraries
+                    child = subprocess.run(
+                        [sys.executable, "-B", "-c",
+                         "import sys; sys.path.insert(0, %r); import vorn_utils;"
+                         "print(vorn_utils.load().build(b'S').decode())" % folder],
+                        cwd=self.root, env=env, capture_output=True, text=True,
+                        timeout=60)
+                    self.assertEqual((child.returncode, child.stdout.strip()),
+                                     (0, "S()"), child.stderr)
+
+    def test_the_environment_names_a_file_or_its_folder(self):
+        folder = os.path.join(self.root, "lib")
+        os.mkdir(folder)
+        shutil.copy(self.library, os.path.join(folder, "libVORN_Utils.so.1"))
+        found = vorn_utils.find_library({"VORN_UTILS_LIBRARY": folder}, "/nowhere", "linux", 8)
+        self.assertEqual(found, os.path.join(folder, "libVORN_Utils.so.1"))
+        self.assertEqual(vorn_utils.find_library({"VORN_UTILS_LIBRARY": self.library},
+                                                 "/nowhere", "linux", 8), self.library)
+        self.assertEqual(vorn_utils.load(folder).build(b"A"), b"A()")
+        self.assertIsNone(vorn_utils.find_library({}, folder + "/none", "linux", 8))
+
+    def test_windows_dll_of_the_interpreters_bitness(self):
+        module = os.path.join(self.root, "bindings", "python")
+        os.makedirs(module)
+        x86 = os.path.join(self.root, "bin", "x86", "VORN_Utils.dll")
+        x64 = os.path.join(self.root, "bin", "x64", "VORN_Utils.dll")
+        fake_dll(x86, 0x14C)
+        fake_dll(x64, 0x8664)
+        self.assertEqual(vorn_utils.find_library({}, module, "win32", 4), x86)
+        self.assertEqual(vorn_utils.find_library({}, module, "win32", 8), x64)
+        # A plain DLL beside the module wins when its bitness fits.
+        beside = os.path.join(module, "VORN_Utils.dll")
+        fake_dll(beside, 0x14C)
+        self.assertEqual(vorn_utils.find_library({}, module, "win32", 4), beside)
+        self.assertEqual(vorn_utils.find_library({}, module, "win32", 8), x64)
+        os.remove(x64)
+        self.assertIsNone(vorn_utils.find_library({}, module, "win32", 8))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,195 @@
+"""Every binding declares exactly the header's thirteen functions, each with
+the header's number of parameters, the direction of each (read by the
+library, written by it, or both) and the kind of result (a result code, a
+pointer, nothing). Hosts that cannot run here (Office) are kept right by
+this alone.
+
+Usage: check_declarations.py SOURCE_DIR PROJECT_VERSION
+"""
+
+import os
+import re
+import sys
+import unittest
+
+SOURCE = sys.argv.pop(1) if __name__ == "__main__" else os.environ["VORN_SOURCE_DIR"]
+VERSION = sys.argv.pop(1) if __name__ == "__main__" else os.environ["VORN_VERSION"]
+sys.path.insert(0, os.path.join(SOURCE, "bindings", "python"))
+import vorn_utils  # noqa: E402  (declarations only; loads no library)
+
+
+def read(*path):
+    with open(os.path.join(SOURCE, *path), encoding="utf-8") as f:
+        return f.read()
+
+
+def strip_c_comments(text):
+    return re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+
+
+def header():
+    """name -> (result kind, [direction of each parameter]). A parameter
+    that is a plain value or a pointer to const is read ("in"); a pointer
+    to something the library may change is written ("out"), or read and
+    written ("inout") when the comment above says "*name on entry"."""
+    text = read("include", "VORN_Utils.h")
+    functions = {}
+    pattern = re.compile(r"^VORN_API\s+([\w ]+?\**)\s*VORN_CALL\s+(VORN_\w+)\s*"
+                         r"\(([^)]*)\)\s*;", re.M)
+    previous_end = 0
+    for match in pattern.finditer(text):
+        # What stands between two declarations is the comment of the second.
+        comment, previous_end = text[previous_end:match.start()], match.end()
+        result, name, params = match.groups()
+        result = " ".join(result.split())
+        kind = {"int32_t": "code", "void": "none"}.get(result, "pointer")
+        directions = []
+        params = " ".join(strip_c_comments(params).split())
+        for param in ([] if params in ("", "void") else params.split(",")):
+            param = param.strip()
+            pname = re.search(r"(\w+)$", param).group(1)
+            ptype = param[: -len(pname)].replace(" ", "")
+            if not ptype.endswith("*"):
+                directions.append("in")
+            elif not ptype[:-1].endswith("*") and ptype.startswith("const"):
+                directions.append("in")
+            elif ("*%s on entry" % pname) in comment:
+                directions.append("inout")
+            else:
+                directions.append("out")
+        functions[name] = (kind, directions)
+    return functions
+
+
+HEADER = header()
+
+
+def python_binding():
+    found = {}
+    for name, (restype, argtypes) in vorn_utils.DECLARATIONS.items():
+        kind = {None: "none", vorn_utils.ctypes.c_int32: "code"}.get(restype, "pointer")
+        # ctypes cannot tell written from read-and-written: both are POINTER.
+        directions = ["ref" if hasattr(t, "_type_") and t.__name__.startswith("LP_")
+                      else "in" for t in argtypes]
+        found.setdefault(name, []).append((kind, directions))
+    return found
+
+
+def csharp_binding():
+    text = read("bindings", "dotnet", "VornUtils.cs")
+    found = {}
+    pattern = re.compile(r"\[DllImport\(([^\]]*)\)\]\s*public static extern\s+(\w+)\s+"
+                         r"(VORN_\w+)\s*\(([^)]*)\)\s*;")
+    for attribute, result, name, params in pattern.findall(text):
+        assert "CallingConvention" in attribute and "ExactSpelling = true" in attribute, name
+        kind = {"int": "code", "void": "none", "IntPtr": "pointer"}.get(result, "?" + result)
+        directions = []
+        for param in filter(None, (p.strip() for p in params.split(","))):
+            first = param.split()[0]
+            directions.append({"out": "out", "ref": "inout"}.get(first, "in"))
+        found.setdefault(name, []).append((kind, directions))
+    return found, text
+
+
+def pascal_binding():
+    text = read("bindings", "pascal", "VornUtils.pas")
+    found = {}
+    pattern = re.compile(r"\b(function|procedure)\s+(VORN_\w+)\s*(\(([^)]*)\))?\s*"
+                         r"(:\s*(\w+))?\s*;\s*(\{\$IFDEF[^;]*\})\s*;\s*external\s+VornLibrary\s*;",
+                         re.I)
+    for keyword, name, _, params, _, result, convention in pattern.findall(text):
+        assert convention == "{$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}", name
+        if keyword.lower() == "procedure":
+            kind = "none"
+        else:
+            kind = "code" if result == "Integer" else "pointer"
+        directions = []
+        for group in filter(None, (g.strip() for g in params.split(";"))):
+            names, _ = group.split(":")
+            mode = names.split()[0].lower() if len(names.split()) > 1 else ""
+            count = len(names.replace("out ", "").replace("var ", "").split(","))
+            directions += [{"out": "out", "var": "inout"}.get(mode, "in")] * count
+        found.setdefault(name, []).append((kind, directions))
+    return found, text
+
+
+def vba_binding():
+    """Both branches: VBA7 (#If VBA7 Then) and VB6 (#Else)."""
+    text = read("bindings", "vba", "VornUtils.bas").replace(" _\n", " ")
+    vba7 = text.split("#If VBA7 Then", 1)[1].split("#Else", 1)[0]
+    vb6 = text.split("#If VBA7 Then", 1)[1].split("#Else", 1)[1].split("#End If", 1)[0]
+    branches = {}
+    pattern = re.compile(r"Private Declare (PtrSafe )?(Function|Sub) (VORN_\w+) "
+                         r'Lib "VORN_Utils\.dll" \(([^)]*)\)( As (\w+))?')
+    for branch, body, pointer in (("VBA7", vba7, "LongPtr"), ("VB6", vb6, "Long")):
+        found = {}
+        for ptrsafe, keyword, name, params, _, result in pattern.findall(body):
+            assert bool(ptrsafe) == (branch == "VBA7"), name
+            if keyword == "Sub":
+                kind = "none"
+            else:
+                kind = "code" if result == "Long" else ("pointer" if result == pointer else "?")
+                if branch == "VB6" and result == "Long":
+                    kind = "code|pointer"  # VB6 has no pointer type of its own
+            directions = []
+            for param in filter(None, (p.strip() for p in params.split(","))):
+                # A Byte passed by reference is the first element of an array
+                # that the library reads; other ByRef parameters it writes.
+                if param.startswith("ByVal") or param.endswith("As Byte"):
+                    directions.append("in")
+                else:
+                    directions.append("ref")
+            found.setdefault(name, []).append((kind, directions))
+        branches[branch] = found
+    return branches
+
+
+def agrees(expected, declared):
+    kind, directions = expected
+    got_kind, got_directions = declared
+    if got_kind != kind and kind not in got_kind.split("|"):
+        return False
+    if len(directions) != len(got_directions):
+        return False
+    return all(g == d or (g == "ref" and d in ("out", "inout"))
+               for d, g in zip(directions, got_directions))
+
+
+class Declarations(unittest.TestCase):
+    def test_the_header_has_thirteen(self):
+        self.assertEqual(len(HEADER), 13)
+        self.assertEqual(HEADER["VORN_Base64Decode"], ("pointer", ["in", "inout"]))
+        self.assertEqual(HEADER["VORN_GetCommand"], ("code", ["in", "in", "out", "out"]))
+
+    def check(self, binding, found):
+        self.assertEqual(sorted(found), sorted(HEADER), binding)
+        for name, declarations in found.items():
+            with self.subTest(binding=binding, function=name):
+                self.assertEqual(len(declarations), 1, "declared more than once")
+                self.assertTrue(agrees(HEADER[name], declarations[0]),
+                                "header %s, binding %s" % (HEADER[name], declarations[0]))
+
+    def test_every_binding_matches_the_header(self):
+        self.check("Python", python_binding())
+        csharp, csharp_text = csharp_binding()
+        self.check("C#", csharp)
+        pascal, _ = pascal_binding()
+        self.check("Pascal", pascal)
+        for branch, found in vba_binding().items():
+            self.check("VBA " + branch, found)
+        self.assertIn('public const string Library = "VORN_Utils";', csharp_text)
+
+    def test_csharp_hands_the_parser_memory_it_keeps(self):
+        # The parser keeps the text it loads: a byte[] or string there would
+        # be a copy or a pin that ends with the call.
+        found, text = csharp_binding()
+        for name in ("VORN_GetCommand", "VORN_SetContent"):
+            declaration = re.search(r"extern int %s\((\w+)" % name, text)
+            self.assertEqual(declaration.group(1), "IntPtr", name)
+
+    def test_python_version_is_the_projects(self):
+        self.assertEqual(vorn_utils.__version__, VERSION)
+
+
+if __name__ == "__main__":
+    unittest.main()
