@@ -188,17 +188,17 @@ std::string TokenMistake(const std::string& arg) {
 Outcome ReadToken(const std::string& arg, bool encoded, Token* token, std::string* error) {
   const std::size_t equals = arg.find('=');
   token->key = std::string_view(arg).substr(0, equals);
-  const std::string spec = arg.substr(equals + 1);
+  const std::string given = arg.substr(equals + 1);
   std::string bytes;
-  if (spec.size() >= 2 && spec[0] == kFileMark && spec[1] == kFileMark) {
-    bytes = spec.substr(1);
-  } else if (!spec.empty() && spec[0] == kFileMark) {
-    const std::string path = spec.substr(1);
+  if (given.size() >= 2 && given[0] == kFileMark && given[1] == kFileMark) {
+    bytes = given.substr(1);
+  } else if (!given.empty() && given[0] == kFileMark) {
+    const std::string path = given.substr(1);
     const std::uint64_t limit = encoded ? LargestEncodable() : LargestText();
     if (!ReadAll(path, limit, &bytes, error)) return Outcome::kBadInput;
     token->source = InputName(path);
   } else {
-    bytes = spec;
+    bytes = given;
   }
   if (!encoded) {
     token->value = std::move(bytes);
