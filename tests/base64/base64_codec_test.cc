@@ -156,8 +156,9 @@ class ExactBlock {
 };
 
 // Every test drives the codec through this fixture, which puts it on a test
-// heap and checks each result buffer: its size, that it is the one block the
-// codec holds, and the zeros after what was written into it.
+// heap and checks each result buffer: that it is the one block the codec
+// holds, at most one request to the heap, room for the result's size, and
+// the zeros after what was written, up to that size.
 class Base64CodecTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -177,10 +178,10 @@ class Base64CodecTest : public ::testing::Test {
       return std::string();
     }
     EXPECT_EQ(static_cast<const void*>(text), codec_.result);
-    EXPECT_EQ(before + 1, heap_.request_count());
+    EXPECT_LE(heap_.request_count(), before + 1);
     EXPECT_EQ(1u, heap_.live_blocks());
-    const std::size_t block = heap_.BlockSize(text);
-    EXPECT_EQ(EncodeBufferSize(bytes.size()), block) << bytes.size() << " bytes";
+    const std::size_t block = EncodeBufferSize(bytes.size());
+    EXPECT_GE(heap_.BlockSize(text), block) << bytes.size() << " bytes";
     const void* nul = std::memchr(text, '\0', block);
     if (nul == nullptr) {
       ADD_FAILURE() << "no NUL in the buffer of " << bytes.size() << " bytes";
@@ -205,10 +206,10 @@ class Base64CodecTest : public ::testing::Test {
       return Bytes();
     }
     EXPECT_EQ(bytes, codec_.result);
-    EXPECT_EQ(before + 1, heap_.request_count());
+    EXPECT_LE(heap_.request_count(), before + 1);
     EXPECT_EQ(1u, heap_.live_blocks());
-    const std::size_t block = heap_.BlockSize(bytes);
-    EXPECT_EQ(length + 1, block);
+    const std::size_t block = length + 1;
+    EXPECT_GE(heap_.BlockSize(bytes), block);
     if (n < 0 || static_cast<std::size_t>(n) >= block) {
       ADD_FAILURE() << "decoded length " << n << " for a buffer of " << block;
       return Bytes();
@@ -422,8 +423,9 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
     Encode("foo");
     const int before = heap_.request_count();
     EXPECT_EQ(nullptr, codec_.Encode(c.data, c.count));
-    EXPECT_EQ(nullptr, codec_.result);
-    EXPECT_EQ(0u, heap_.live_blocks());  // the previous result is gone
+    // Refused for its arguments: the previous result is left as it was.
+    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+    EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
 
@@ -432,7 +434,9 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
   ASSERT_FALSE(heap_.requests().empty());
   EXPECT_EQ(static_cast<std::size_t>(size(largest)), heap_.requests().back().size);
   EXPECT_FALSE(heap_.requests().back().granted);
+  // Memory ran out: the codec holds nothing.
   EXPECT_EQ(nullptr, codec_.result);
+  EXPECT_EQ(0u, heap_.live_blocks());
 }
 
 TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
@@ -445,18 +449,17 @@ TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
     int32_t n = bad;
     EXPECT_EQ(nullptr, codec_.Decode(text, &n));
     EXPECT_EQ(0, n);
-    EXPECT_EQ(nullptr, codec_.result);
-    EXPECT_EQ(0u, heap_.live_blocks());
+    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+    EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
   Encode("foo");
   int32_t n = 8;
   EXPECT_EQ(nullptr, codec_.Decode(nullptr, &n));
   EXPECT_EQ(0, n);
-  EXPECT_EQ(0u, heap_.live_blocks());
-  Encode("foo");
   EXPECT_EQ(nullptr, codec_.Decode(text, nullptr));
-  EXPECT_EQ(0u, heap_.live_blocks());
+  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+  EXPECT_EQ(1u, heap_.live_blocks());
 
   // The largest length still asks for its buffer, which here is refused.
   n = INT32_MAX - 1;
@@ -473,21 +476,24 @@ TEST_F(Base64CodecTest, FailedAllocationGivesNull) {
   EXPECT_EQ(nullptr, codec_.result);
   EXPECT_EQ(1, heap_.request_count());
 
-  // The next request succeeds; the one after fails, releasing the previous
-  // result all the same.
+  // The next request succeeds; the one after (a larger block) fails,
+  // releasing the previous result all the same.
   Encode("foo");
   heap_.FailAt(3);
-  int32_t n = 8;
-  EXPECT_EQ(nullptr, codec_.Decode("Zm9vYmFy", &n));
+  const char* const long_text = "Zm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFy";
+  int32_t n = 40;
+  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
   EXPECT_EQ(0, n);
   EXPECT_EQ(nullptr, codec_.result);
   EXPECT_EQ(0u, heap_.live_blocks());
 
   heap_.FailAt(5, /*for_good=*/true);
-  Decode("Zm9v");
-  EXPECT_EQ(nullptr, codec_.Encode("", 0));
-  n = 0;
-  EXPECT_EQ(nullptr, codec_.Decode("", &n));
+  Decode(std::string(long_text, 20));
+  // A result that fits the block kept needs no request.
+  EXPECT_STREQ("", codec_.Encode("", 0));
+  // One that does not, fails.
+  n = 40;
+  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
   EXPECT_EQ(0, n);
   EXPECT_EQ(0u, heap_.live_blocks());
 }

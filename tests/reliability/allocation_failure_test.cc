@@ -43,7 +43,7 @@ class Exchange {
     std::string encoded = "none";
     const std::size_t before_encode = Mark();
     const char* text = VORN_Base64Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (Refused(before_encode)) {
+    if (Failed(before_encode)) {
       EXPECT_EQ(nullptr, text);
     } else {
       EXPECT_NE(nullptr, text);
@@ -84,6 +84,11 @@ class Exchange {
     }
     return false;
   }
+  // A call fails when its last request was refused: a refused reserve may
+  // be followed by a granted request for what the growth rule needs.
+  bool Failed(std::size_t from) const {
+    return heap_.requests().size() > from && !heap_.requests().back().granted;
+  }
 
   // The heap holds exactly the families' blocks, each large enough for what
   // its family believes (the builder may reserve more than its capacity).
@@ -106,7 +111,7 @@ class Exchange {
     const std::size_t before = Mark();
     const int32_t code = VORN_AddCommand(name.data(), static_cast<int32_t>(name.size()));
     model_ = BuilderModel();
-    if (Refused(before)) {
+    if (Failed(before)) {
       EXPECT_EQ(VORN_ERR_MISSING, code);
     } else {
       EXPECT_EQ(VORN_OK, code);
@@ -120,7 +125,7 @@ class Exchange {
     const std::size_t before = Mark();
     const int32_t code = VORN_AddToken(name.data(), static_cast<int32_t>(name.size()),
                                        value.data(), static_cast<int32_t>(value.size()));
-    if (!model_.started || Refused(before)) {
+    if (!model_.started || Failed(before)) {
       EXPECT_EQ(VORN_ERR_MISSING, code);
     } else {
       EXPECT_EQ(VORN_OK, code);
@@ -133,7 +138,7 @@ class Exchange {
   void AddContent(const std::string& data) {
     const std::size_t before = Mark();
     const int32_t code = VORN_AddContent(data.data(), static_cast<int32_t>(data.size()));
-    if (!model_.started || Refused(before)) {
+    if (!model_.started || Failed(before)) {
       EXPECT_EQ(VORN_ERR_MISSING, code);
     } else {
       EXPECT_EQ(VORN_OK, code);
@@ -146,7 +151,7 @@ class Exchange {
   std::string Close() {
     const std::size_t before = Mark();
     const char* text = VORN_GetSyntaxStr();
-    if (!model_.started || Refused(before)) {
+    if (!model_.started || Failed(before)) {
       EXPECT_EQ(nullptr, text);
       CheckBlocks();
       return "";
@@ -209,7 +214,7 @@ class Exchange {
     const std::size_t before = Mark();
     int32_t n = static_cast<int32_t>(text.size());
     const unsigned char* decoded = VORN_Base64Decode(text.data(), &n);
-    if (Refused(before)) {
+    if (Failed(before)) {
       EXPECT_EQ(nullptr, decoded);
       EXPECT_EQ(0, n);
     } else {

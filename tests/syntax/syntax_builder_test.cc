@@ -160,14 +160,18 @@ TEST(SyntaxBuilderStates, ANewCommandReleasesTheOldText) {
   EXPECT_EQ("GET(", Text(b));
   EXPECT_EQ(5120, b.capacity);
 
-  // A null name releases it too and leaves nothing started.
+  // A null name ends it too and leaves nothing started; the block is kept
+  // for the next text.
   EXPECT_EQ(-1, b.AddCommand(nullptr, 3));
-  EXPECT_EQ(0u, heap.live_blocks());
+  EXPECT_EQ(1u, heap.live_blocks());
+  EXPECT_EQ(1, heap.request_count());
   EXPECT_EQ(nullptr, b.buffer);
   EXPECT_EQ(0, b.capacity);
   EXPECT_EQ(0, b.length);
   EXPECT_EQ(nullptr, b.GetSyntaxStr());
   EXPECT_EQ(-1, b.AddToken("a", 1, "1", 1));
+  b.SyntaxFreeMem();
+  EXPECT_EQ(0u, heap.live_blocks());
   EXPECT_EQ(0, heap.foreign_frees());
 }
 
@@ -262,13 +266,14 @@ TEST_P(SyntaxBuilderGrowth, GrowsOnceByTheStep) {
   } else {
     ASSERT_EQ(2, heap.request_count());
     EXPECT_EQ(TestHeap::Kind::kRealloc, heap.requests()[1].kind);
-    // The grown part is zero-filled like the first allocation.
-    const std::string tail(b.buffer + b.length, b.capacity - b.length);
-    EXPECT_EQ(std::string(tail.size(), '\0'), tail);
   }
   const char* s = b.GetSyntaxStr();
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(expected + ")", std::string(s));
+  // What the host sees after the NUL is zeros up to the capacity, as in a
+  // block fresh from the heap.
+  const std::string tail(b.buffer + b.length, b.capacity - b.length);
+  EXPECT_EQ(std::string(tail.size(), '\0'), tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,16 +313,18 @@ TEST(SyntaxBuilderGrowth, ClosingGrowsBy16WhenTheNulWouldNotFit) {
   EXPECT_EQ(5120, b.length);
   EXPECT_EQ(1, heap.request_count());
 
-  // Length 5119 after a token: length + 1 reaches the capacity.
+  // Length 5119 after a token: length + 1 reaches the capacity. The new
+  // text reuses the block.
   ASSERT_EQ(0, b.AddCommand("SET", 3));
+  EXPECT_EQ(1, heap.request_count());
   ASSERT_EQ(0, b.AddToken("n", 1, std::string(5110, 'v').data(), 5110));
   const char* s = b.GetSyntaxStr();
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(5136, b.capacity);
   EXPECT_EQ(5121, b.length);
   EXPECT_EQ(5120u, std::strlen(s));
-  ASSERT_EQ(3, heap.request_count());
-  EXPECT_GE(heap.requests()[2].size, 5136u);
+  ASSERT_EQ(2, heap.request_count());
+  EXPECT_GE(heap.requests()[1].size, 5136u);
   EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
 }
 
@@ -344,11 +351,10 @@ TEST(SyntaxBuilderRefusals, NegativeLengthsCopyNothing) {
   EXPECT_EQ(before, Snapshot(b));
   EXPECT_EQ(1, heap.request_count());
 
-  // A new command releases the old text first, then refuses.
+  // A new command ends the old text first, then refuses.
   EXPECT_EQ(-1, b.AddCommand("SET", -1));
   EXPECT_EQ(nullptr, b.buffer);
   EXPECT_EQ(0, b.length);
-  EXPECT_EQ(0u, heap.live_blocks());
   EXPECT_EQ(-1, b.AddCommand("SET", INT32_MIN));
   EXPECT_EQ(1, heap.request_count());
 }
@@ -555,7 +561,8 @@ TEST(SyntaxBuilderFailedAllocation, EachFailureLeavesTheTextAsItWas) {
     for (const auto& r : heap.requests()) kinds.push_back(r.kind);
   }
   // One calloc to start, then reallocs only; the script grows the text more
-  // than once.
+  // than once. A refused reserve is followed by a request for what the rule
+  // needs, so a single refusal fails at most one call.
   ASSERT_GE(kinds.size(), 3u);
   EXPECT_EQ(TestHeap::Kind::kCalloc, kinds[0]);
   for (std::size_t i = 1; i < kinds.size(); ++i) EXPECT_EQ(TestHeap::Kind::kRealloc, kinds[i]);
@@ -574,7 +581,9 @@ TEST(SyntaxBuilderFailedAllocation, EachFailureLeavesTheTextAsItWas) {
       // The builder is still usable: the same call now succeeds.
       EXPECT_TRUE(step.run(b)) << step.label;
     }
-    EXPECT_EQ(1, failures);
+    const bool reserve_refused = heap.request_count() > k &&
+                                 heap.requests()[k].size < heap.requests()[k - 1].size;
+    EXPECT_EQ(reserve_refused ? 0 : 1, failures);
     EXPECT_EQ(expected, Text(b));
     EXPECT_EQ(1u, heap.live_blocks());
     EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
