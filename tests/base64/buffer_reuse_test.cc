@@ -38,7 +38,7 @@ std::vector<unsigned char> Pattern(std::size_t n) {
 TEST(Base64BufferReuse, KeepsItsBlockWhileResultsFit) {
   TestHeap heap;
   Base64Codec codec;
-  const std::vector<unsigned char> data(3000, 0xA5);
+  const std::vector<unsigned char> data(4000, 0xA5);
   ASSERT_NE(nullptr, codec.Encode(data.data(), 3000));
   ASSERT_NE(nullptr, codec.Encode(data.data(), 100));
   int32_t n = 8;
@@ -49,7 +49,7 @@ TEST(Base64BufferReuse, KeepsItsBlockWhileResultsFit) {
   EXPECT_EQ(EncodeSize(3000), heap.requests()[0].size);
   EXPECT_EQ(EncodeSize(3000), heap.live_bytes());
   // A larger result gets a new block of its size; nothing is copied.
-  ASSERT_NE(nullptr, codec.Encode(data.data(), 2999 + 1000));
+  ASSERT_NE(nullptr, codec.Encode(data.data(), 3999));
   ASSERT_EQ(2, heap.request_count());
   EXPECT_EQ(Kind::kCalloc, heap.requests()[1].kind);
   EXPECT_EQ(EncodeSize(3999), heap.requests()[1].size);

@@ -715,5 +715,94 @@ TEST(SyntaxBuilderRoundTrip, RawContentJoinsTheNextName) {
   EXPECT_TRUE(ReadsBackAs(text, "SET", {{"a", "1"}, {"xyzb", "22"}}));
 }
 
+
+// ---------------------------------------------------------------------------
+// The builder's own text handed back to it.
+
+// A piece of the text from GetSyntaxStr given to the next call: all of it,
+// part of it, or a stretch past its end into the zeros after it. The call
+// must leave exactly what it leaves when given a copy of what the host could
+// see, also when it grows (and so moves) the block the piece lies in.
+struct OwnPieceCase {
+  const char* label;
+  enum Op { kTokenName, kTokenValue, kTokenBoth, kContent, kCommand } op;
+  int32_t text_size;  // bytes of raw content before the close
+  int32_t from;       // where in the handed-out text the piece starts
+  int32_t past;       // its length, counted from the NUL (< 0: short of it)
+};
+
+class SyntaxBuilderOwnText : public ::testing::TestWithParam<OwnPieceCase> {};
+
+TEST_P(SyntaxBuilderOwnText, ReadsAsACopy) {
+  const OwnPieceCase& c = GetParam();
+  TestHeap heap;
+  SyntaxBuilder b;
+  SyntaxBuilder copy_b;
+  const std::string raw(static_cast<std::size_t>(c.text_size), 'r');
+  for (SyntaxBuilder* x : {&b, &copy_b}) {
+    ASSERT_EQ(0, x->AddCommand("OWN", 3));
+    ASSERT_EQ(0, x->AddToken("a", 1, "1", 1));
+    ASSERT_EQ(0, x->AddContent(raw.data(), c.text_size));
+  }
+  const char* text = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, copy_b.GetSyntaxStr());
+  ASSERT_NE(nullptr, text);
+  const int32_t nul = static_cast<int32_t>(std::strlen(text));
+  const int32_t n = nul + c.past - c.from;
+  ASSERT_GE(n, 0);
+  ASSERT_LE(c.from + n, b.capacity);
+  const char* piece = text + c.from;
+  const std::string copy(piece, static_cast<std::size_t>(n));
+
+  const auto run = [&](SyntaxBuilder& x, const char* p) {
+    switch (c.op) {
+      case OwnPieceCase::kTokenName:
+        return x.AddToken(p, n, "v", 1);
+      case OwnPieceCase::kTokenValue:
+        return x.AddToken("k", 1, p, n);
+      case OwnPieceCase::kTokenBoth:
+        return x.AddToken(p, n, p, n);
+      case OwnPieceCase::kContent:
+        return x.AddContent(p, n);
+      case OwnPieceCase::kCommand:
+        return x.AddCommand(p, n);
+    }
+    return -9;
+  };
+  ASSERT_EQ(0, run(copy_b, copy.data()));
+  ASSERT_EQ(0, run(b, piece));
+  EXPECT_EQ(Text(copy_b), Text(b));
+  EXPECT_EQ(copy_b.capacity, b.capacity);
+  ASSERT_NE(nullptr, b.GetSyntaxStr());
+  ASSERT_NE(nullptr, copy_b.GetSyntaxStr());
+  EXPECT_EQ(std::string(copy_b.buffer, copy_b.capacity), std::string(b.buffer, b.capacity));
+  b.SyntaxFreeMem();
+  copy_b.SyntaxFreeMem();
+  EXPECT_EQ(0, heap.foreign_frees());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, SyntaxBuilderOwnText,
+    ::testing::Values(
+        // 5100 bytes of text: the next append grows the block.
+        OwnPieceCase{"TokenNameIsTheText", OwnPieceCase::kTokenName, 5000, 0, 0},
+        OwnPieceCase{"TokenValueIsTheText", OwnPieceCase::kTokenValue, 5000, 0, 0},
+        OwnPieceCase{"TokenNameAndValueAreTheText", OwnPieceCase::kTokenBoth, 5000, 0, 0},
+        OwnPieceCase{"ContentIsTheText", OwnPieceCase::kContent, 5000, 0, 0},
+        OwnPieceCase{"ContentIsPartOfTheText", OwnPieceCase::kContent, 5000, 100, -2000},
+        OwnPieceCase{"ContentRunsPastTheText", OwnPieceCase::kContent, 5000, 5000, 15},
+        OwnPieceCase{"ValueRunsPastTheText", OwnPieceCase::kTokenValue, 5000, 4000, 12},
+        // No growth: the piece and what is written sit in the same block.
+        OwnPieceCase{"SmallContentRunsPastTheText", OwnPieceCase::kContent, 10, 3, 30},
+        OwnPieceCase{"SmallTokenBothRunPastTheText", OwnPieceCase::kTokenBoth, 10, 0, 40},
+        OwnPieceCase{"SmallTokenIsTheText", OwnPieceCase::kTokenBoth, 10, 0, 0},
+        // The name of the next command.
+        OwnPieceCase{"CommandIsTheText", OwnPieceCase::kCommand, 10, 0, 0},
+        OwnPieceCase{"CommandIsPartOfTheText", OwnPieceCase::kCommand, 10, 4, -3},
+        OwnPieceCase{"CommandRunsPastTheText", OwnPieceCase::kCommand, 10, 6, 100},
+        OwnPieceCase{"LongCommandIsTheText", OwnPieceCase::kCommand, 5200, 0, 0},
+        OwnPieceCase{"CommandIsTheEmptyTail", OwnPieceCase::kCommand, 10, 30, 40}),
+    [](const ::testing::TestParamInfo<OwnPieceCase>& row) { return row.param.label; });
+
 }  // namespace
 }  // namespace vorn
