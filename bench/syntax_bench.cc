@@ -5,8 +5,11 @@
 //                                             MinimalWalk: each delimiter once)
 //   StepBackWalk/N     vs ForwardWalk/N       (walk back from the end)
 //   BuildTokens/N      vs StringTokens/N      (items_per_second: tokens)
+//   BuildTokens/N      vs MemcpyTokens/N      (memcpy into a reused buffer)
+//   BuildTokensReused/N                       (the block kept from text to text)
 //   BuildTokens/1000000 vs BuildTokens/1000   (cost per token must not grow)
 //   BuildRaw           vs StringRaw           (one 4 MiB append)
+//   BuildRawReused     vs MemcpyRaw           (the same into a kept block)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -201,6 +204,38 @@ void BM_BuildTokens(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Texts one after the other, as a host builds them: the block stays.
+void BM_BuildTokensReused(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    VORN_AddCommand("SET", 3);
+    for (int64_t i = 0; i < n; ++i) VORN_AddToken(kName, 4, kValue, 8);
+    benchmark::DoNotOptimize(VORN_GetSyntaxStr());
+  }
+  VORN_SyntaxFreeMem();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The bytes of n tokens, 16 at a time, memcpy'd into a buffer kept from
+// round to round; the size is opaque to the compiler, as it is to ours.
+void BM_MemcpyTokens(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::string buffer(static_cast<std::size_t>(n) * 16 + 8, '\0');
+  static const char kToken[] = "k123=\"v1234567\" ";
+  std::size_t size = 16;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(size);
+    char* out = &buffer[0];
+    for (int64_t i = 0; i < n; ++i) {
+      std::memcpy(out, kToken, size);
+      out += size;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_StringTokens(benchmark::State& state) {
   const int64_t n = state.range(0);
   for (auto _ : state) {
@@ -237,6 +272,28 @@ void BM_BuildRaw(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kRawBytes);
 }
 
+void BM_BuildRawReused(benchmark::State& state) {
+  const std::string& raw = RawBytes();
+  for (auto _ : state) {
+    VORN_AddCommand("SET", 3);
+    VORN_AddContent(raw.data(), kRawBytes);
+    benchmark::DoNotOptimize(VORN_GetSyntaxStr());
+  }
+  VORN_SyntaxFreeMem();
+  state.SetBytesProcessed(state.iterations() * kRawBytes);
+}
+
+void BM_MemcpyRaw(benchmark::State& state) {
+  const std::string& raw = RawBytes();
+  std::string buffer(raw.size() + 8, '\0');
+  for (auto _ : state) {
+    std::memcpy(&buffer[4], raw.data(), raw.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kRawBytes);
+}
+
 void BM_StringRaw(benchmark::State& state) {
   const std::string& raw = RawBytes();
   for (auto _ : state) {
@@ -255,7 +312,11 @@ BENCHMARK(BM_ForwardWalk)->Arg(10000);
 BENCHMARK(BM_StepBackWalk)->Arg(10000);
 BENCHMARK(BM_BuildTokens)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_StringTokens)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_BuildTokensReused)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_MemcpyTokens)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_BuildRaw);
+BENCHMARK(BM_BuildRawReused);
+BENCHMARK(BM_MemcpyRaw);
 BENCHMARK(BM_StringRaw);
 
 }  // namespace

@@ -2,10 +2,16 @@
 // exports, timed by the program itself: for builds without Google Benchmark,
 // such as the 32-bit DLL under Wine. Prints the median of several runs per
 // size and the ratio of the two.
+//
+//   vorn_syntax_build_timing alternate   texts of one 4 MiB and one 1 KiB
+//                                        raw append in turn, against the
+//                                        4 MiB text alone
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "VORN_Utils.h"
@@ -35,9 +41,57 @@ double Median(int32_t n, int texts, int runs) {
   return t[t.size() / 2];
 }
 
+double MedianOf(int runs, double (*f)()) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) t.push_back(f());
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+const std::string& Raw() {
+  static const std::string raw(4 << 20, 'x');
+  return raw;
+}
+
+void Text(int32_t count) {
+  VORN_AddCommand("PUT", 3);
+  VORN_AddContent(Raw().data(), count);
+  const char* text = VORN_GetSyntaxStr();
+  if (text == nullptr || text[0] != 'P') std::printf("build failed\n");
+}
+
+// Milliseconds for 8 rounds of one large text, or one large and one small.
+double Large() {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) Text(4 << 20);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+             .count() / 8;
+}
+double LargeAndSmall() {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) {
+    Text(4 << 20);
+    Text(1 << 10);
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+             .count() / 8;
+}
+
+int Alternate() {
+  Text(4 << 20);
+  const double alone = MedianOf(15, Large);
+  const double alternating = MedianOf(15, LargeAndSmall);
+  VORN_SyntaxFreeMem();
+  std::printf("4 MiB text alone:        %8.3f ms\n", alone);
+  std::printf("4 MiB and 1 KiB in turn: %8.3f ms\n", alternating);
+  std::printf("ratio: %.2f\n", alternating / alone);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "alternate") == 0) return Alternate();
   Build(1000, 100);  // warm up
   const double small = Median(1000, 200, 15);
   const double large = Median(1000000, 1, 9);

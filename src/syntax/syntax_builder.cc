@@ -15,6 +15,42 @@ int64_t GrowthStep(int64_t n) noexcept {
   return step >= SyntaxBuilder::kSmallestGrowth ? step : SyntaxBuilder::kSmallestGrowth;
 }
 
+// Copies n <= 32 bytes with a few moves instead of a call: two that may
+// overlap cover any length of the size class.
+inline void CopyShort(char* out, const char* p, std::size_t n) noexcept {
+  if (n >= 16) {
+    char a[16];
+    char b[16];
+    std::memcpy(a, p, 16);
+    std::memcpy(b, p + n - 16, 16);
+    std::memcpy(out, a, 16);
+    std::memcpy(out + n - 16, b, 16);
+  } else if (n >= 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    std::memcpy(out, &a, 8);
+    std::memcpy(out + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a;
+    uint32_t b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    std::memcpy(out, &a, 4);
+    std::memcpy(out + n - 4, &b, 4);
+  } else if (n > 0) {
+    const char first = p[0];
+    const char middle = p[n / 2];
+    const char last = p[n - 1];
+    out[0] = first;
+    out[n / 2] = middle;
+    out[n - 1] = last;
+  }
+}
+
+constexpr int32_t kShort = 32;
+
 }  // namespace
 
 SyntaxBuilder::~SyntaxBuilder() { SyntaxFreeMem(); }
@@ -62,6 +98,7 @@ char* SyntaxBuilder::Put(char* out, const char* p, int32_t n, std::size_t at,
 int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept {
   // The text before is over, whatever follows.
   const int32_t end = length;
+  dirty_ = std::max(dirty_, length);
   const int32_t needed_before = capacity;
   buffer = nullptr;
   capacity = 0;
@@ -110,17 +147,40 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
   capacity = first;
   buffer[nameLength] = delim::kOpen;
   length = nameLength + 1;
-  dirty_ = std::max(dirty_, length);
   return VORN_OK;
 }
 
 int32_t SyntaxBuilder::AddToken(const char* name, int32_t nameLength, const char* value,
                                 int32_t valueLength) noexcept {
+  // name, "=", quotation mark, value, quotation mark, space
+  const int64_t grown_length = static_cast<int64_t>(length) + nameLength + valueLength + 4;
+  const std::size_t room = static_cast<std::size_t>(reserved_);
+  if (static_cast<uint32_t>(nameLength) <= kShort && static_cast<uint32_t>(valueLength) <= kShort &&
+      grown_length < capacity && name != nullptr && value != nullptr &&
+      !heap::Within(name, block_, room) && !heap::Within(value, block_, room)) {
+    // The usual token: short pieces from the host's memory, room enough.
+    char* out = buffer + length;
+    CopyShort(out, name, static_cast<std::size_t>(nameLength));
+    out += nameLength;
+    out[0] = delim::kEquals;
+    out[1] = delim::kQuote;
+    out += 2;
+    CopyShort(out, value, static_cast<std::size_t>(valueLength));
+    out += valueLength;
+    out[0] = delim::kQuote;
+    out[1] = delim::kSpace;
+    length = static_cast<int32_t>(grown_length);
+    return VORN_OK;
+  }
+  return AppendToken(name, nameLength, value, valueLength);
+}
+
+int32_t SyntaxBuilder::AppendToken(const char* name, int32_t nameLength, const char* value,
+                                   int32_t valueLength) noexcept {
   if (buffer == nullptr || name == nullptr || value == nullptr || nameLength < 0 ||
       valueLength < 0) {
     return VORN_ERR_MISSING;
   }
-  // name, "=", quotation mark, value, quotation mark, space
   const int64_t n = static_cast<int64_t>(nameLength) + valueLength + 4;
   const int64_t grown_length = length + n;
   if (grown_length > INT32_MAX) return VORN_ERR_MISSING;
@@ -135,7 +195,6 @@ int32_t SyntaxBuilder::AddToken(const char* name, int32_t nameLength, const char
   *out++ = delim::kQuote;
   *out = delim::kSpace;
   length = static_cast<int32_t>(grown_length);
-  dirty_ = std::max(dirty_, length);
   return VORN_OK;
 }
 
@@ -148,7 +207,6 @@ int32_t SyntaxBuilder::AddContent(const char* data, int32_t count) noexcept {
   if (grown_length + 1 >= capacity && !Grow(GrowthStep(count))) return VORN_ERR_MISSING;
   Put(buffer + length, data, count, at, length);
   length = static_cast<int32_t>(grown_length);
-  dirty_ = std::max(dirty_, length);
   return VORN_OK;
 }
 

@@ -39,6 +39,13 @@ class SyntaxBuilder {
  private:
   // Enlarges capacity by step bytes; on failure nothing changes.
   bool Grow(int64_t step) noexcept;
+  // AddToken for every case but short pieces from outside the block that
+  // fit the room there is: those AddToken writes itself.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  int32_t AppendToken(const char* name, int32_t nameLength, const char* value,
+                      int32_t valueLength) noexcept;
   // Offset of p in the block, or kOutside.
   std::size_t OffsetOf(const char* p) const noexcept;
   // Copies n bytes to out from p, or from the block at offset `at` when p
@@ -54,9 +61,10 @@ class SyntaxBuilder {
   // a long text is not copied on every growth.
   char* block_ = nullptr;
   int32_t reserved_ = 0;
-  // Every byte of the block from here on is zero. The bytes between length
-  // and capacity, all a host can see besides the text, are zeroed when the
-  // text is handed out, and only those that are not zero yet.
+  // Every byte of the block from here or from length on, whichever is
+  // further, is zero. The bytes between length and capacity, all a host can
+  // see besides the text, are zeroed when the text is handed out, and only
+  // those that are not zero yet.
   int32_t dirty_ = 0;
   heap::Slack slack_;
 };
