@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "../tests/support/builder_model.h"
 #include "fuzz_support.h"
 #include "syntax/command_parser.h"
 #include "syntax/syntax_builder.h"
@@ -20,15 +21,11 @@ bool DelimiterFree(const std::string& s) {
   return s.find_first_of(std::string("()=\" \0", 6)) == std::string::npos;
 }
 
-struct Model {
-  bool started = false;
-  std::string bytes;
-  // Whether the text can be read back as written: only delimiter-free
-  // names and values, no raw content, closed once.
+// The builder's model, and whether the text can be read back as written:
+// only delimiter-free names and values, no raw content, closed once.
+struct Model : testing::BuilderModel {
   bool readable = false;
   int closes = 0;
-  std::string command;
-  std::vector<std::pair<std::string, std::string>> tokens;
 };
 
 constexpr int32_t kLargestPiece = 1 << 20;
@@ -114,7 +111,7 @@ void CheckState(const SyntaxBuilder& b, const Model& m) {
     return;
   }
   FUZZ_CHECK(static_cast<std::size_t>(b.length) == m.bytes.size());
-  FUZZ_CHECK(b.length <= b.capacity);
+  FUZZ_CHECK(b.capacity == m.capacity && b.length <= b.capacity);
   FUZZ_CHECK(std::memcmp(b.buffer, m.bytes.data(), m.bytes.size()) == 0);
 }
 
@@ -146,9 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         FUZZ_CHECK(code == kOk);
         m = Model();
-        m.started = true;
-        m.bytes = name + "(";
-        m.command = name;
+        m.Command(name);
         m.readable = name.find_first_of(std::string("()\0", 3)) == std::string::npos;
         break;
       }
@@ -166,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           break;
         }
         FUZZ_CHECK(code == kOk);
-        m.bytes += name + "=\"" + value + "\" ";
-        m.tokens.emplace_back(name, value);
+        m.Token(name, value);
         if (!DelimiterFree(name) || !DelimiterFree(value)) m.readable = false;
         break;
       }
@@ -181,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           break;
         }
         FUZZ_CHECK(code == kOk);
-        m.bytes += content;
+        m.Content(content);
         m.readable = false;
         break;
       }
@@ -192,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           break;
         }
         FUZZ_CHECK(text != nullptr && text == b.buffer);
-        m.bytes += std::string(")\0", 2);
+        m.Close();
         own.text = text;
         own.visible = b.capacity;
         if (++m.closes == 1 && m.readable) CheckReadsBack(m, text);

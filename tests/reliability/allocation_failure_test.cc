@@ -13,6 +13,7 @@
 
 #include "VORN_Utils.h"
 #include "library/instances.h"
+#include "support/builder_model.h"
 #include "support/test_heap.h"
 
 namespace vorn {
@@ -20,12 +21,7 @@ namespace {
 
 using testing::TestHeap;
 
-// What the builder must hold: the bytes written, or nothing.
-struct BuilderModel {
-  bool started = false;
-  std::string bytes;
-  std::vector<std::pair<std::string, std::string>> tokens;
-};
+using testing::BuilderModel;
 
 class Exchange {
  public:
@@ -70,7 +66,7 @@ class Exchange {
 
     VORN_Base64FreeMem();
     VORN_SyntaxFreeMem();
-    model_ = BuilderModel();
+    model_.Release();
     CheckBlocks();
     EXPECT_EQ(0u, heap_.live_blocks());
     return Refused(start);
@@ -98,6 +94,7 @@ class Exchange {
     EXPECT_EQ(0, heap_.foreign_frees());
     EXPECT_EQ(model_.started, g_builder.buffer != nullptr);
     if (g_builder.buffer != nullptr) {
+      EXPECT_EQ(model_.capacity, g_builder.capacity);
       EXPECT_GE(heap_.BlockSize(g_builder.buffer), static_cast<std::size_t>(g_builder.capacity));
       ASSERT_EQ(model_.bytes.size(), static_cast<std::size_t>(g_builder.length));
       EXPECT_EQ(0, std::memcmp(model_.bytes.data(), g_builder.buffer, model_.bytes.size()));
@@ -110,13 +107,12 @@ class Exchange {
   void AddCommand(const std::string& name) {
     const std::size_t before = Mark();
     const int32_t code = VORN_AddCommand(name.data(), static_cast<int32_t>(name.size()));
-    model_ = BuilderModel();
     if (Failed(before)) {
       EXPECT_EQ(VORN_ERR_MISSING, code);
+      model_.Release();
     } else {
       EXPECT_EQ(VORN_OK, code);
-      model_.started = true;
-      model_.bytes = name + "(";
+      model_.Command(name);
     }
     CheckBlocks();
   }
@@ -129,8 +125,7 @@ class Exchange {
       EXPECT_EQ(VORN_ERR_MISSING, code);
     } else {
       EXPECT_EQ(VORN_OK, code);
-      model_.bytes += name + "=\"" + value + "\" ";
-      model_.tokens.emplace_back(name, value);
+      model_.Token(name, value);
     }
     CheckBlocks();
   }
@@ -142,7 +137,7 @@ class Exchange {
       EXPECT_EQ(VORN_ERR_MISSING, code);
     } else {
       EXPECT_EQ(VORN_OK, code);
-      model_.bytes += data;
+      model_.Content(data);
     }
     CheckBlocks();
   }
@@ -157,7 +152,7 @@ class Exchange {
       return "";
     }
     EXPECT_NE(nullptr, text);
-    model_.bytes += std::string(")\0", 2);
+    model_.Close();
     CheckBlocks();
     return text == nullptr ? "" : std::string(text);
   }

@@ -10,43 +10,14 @@
 #include <random>
 #include <string>
 
+#include "support/builder_model.h"
 #include "support/test_heap.h"
 #include "syntax/syntax_builder.h"
 
 namespace vorn {
 namespace {
 
-// The text and the two fields as the growth rule gives them.
-struct Model {
-  std::string text;
-  int64_t capacity = 0;
-  bool closed = false;  // the last call handed the text out
-
-  static int64_t Step(int64_t n) { return std::max<int64_t>(n + 16, 5120); }
-  void Command(const std::string& name) {
-    text = name + "(";
-    closed = false;
-    capacity = 5120;
-    if (name.size() + 1 > 5120) capacity += Step(static_cast<int64_t>(name.size()) + 1);
-  }
-  void Token(const std::string& name, const std::string& value) {
-    const int64_t n = static_cast<int64_t>(name.size() + value.size()) + 4;
-    if (static_cast<int64_t>(text.size()) + n >= capacity) capacity += Step(n);
-    text += name + "=\"" + value + "\" ";
-    closed = false;
-  }
-  void Content(const std::string& data) {
-    const int64_t n = static_cast<int64_t>(data.size());
-    if (static_cast<int64_t>(text.size()) + n + 1 >= capacity) capacity += Step(n);
-    text += data;
-    closed = false;
-  }
-  void Close() {
-    if (static_cast<int64_t>(text.size()) + 1 >= capacity) capacity += 16;
-    text += std::string(")\0", 2);
-    closed = true;
-  }
-};
+using Model = testing::BuilderModel;
 
 class BuilderGrowth : public ::testing::Test {
  protected:
@@ -56,8 +27,8 @@ class BuilderGrowth : public ::testing::Test {
   void ExpectLike(const Model& m) {
     ASSERT_NE(nullptr, b_.buffer);
     ASSERT_EQ(m.capacity, b_.capacity);
-    ASSERT_EQ(static_cast<int32_t>(m.text.size()), b_.length);
-    ASSERT_EQ(m.text, std::string(b_.buffer, static_cast<std::size_t>(b_.length)));
+    ASSERT_EQ(static_cast<int32_t>(m.bytes.size()), b_.length);
+    ASSERT_EQ(m.bytes, std::string(b_.buffer, static_cast<std::size_t>(b_.length)));
     const std::size_t block = heap_.BlockSize(b_.buffer);
     ASSERT_GE(block, static_cast<std::size_t>(b_.capacity));
     largest_ = std::max(largest_, static_cast<std::size_t>(b_.capacity));
