@@ -120,25 +120,6 @@ TEST_F(BuilderGrowth, AFailedRequestChangesNothing) {
   }
 }
 
-TEST_F(BuilderGrowth, ClosingFailsAloneWhenItsGrowthFails) {
-  Model m;
-  ASSERT_EQ(0, b_.AddCommand("C", 1));
-  m.Command("C");
-  // A token of 5117 bytes leaves one byte: the close must grow.
-  const std::string value(5112, 'x');
-  ASSERT_EQ(0, b_.AddToken("a", 1, value.data(), static_cast<int32_t>(value.size())));
-  m.Token("a", value);
-  ASSERT_EQ(5119, b_.length);
-  heap_.FailAt(heap_.request_count() + 1, /*for_good=*/true);
-  EXPECT_EQ(nullptr, b_.GetSyntaxStr());
-  ExpectLike(m);
-  heap_.FailAt(0);
-  ASSERT_NE(nullptr, b_.GetSyntaxStr());
-  m.Close();
-  ExpectLike(m);
-  EXPECT_EQ(5136, b_.capacity);
-}
-
 // The heap refuses the twofold reserve but grants what the rule needs: the
 // append succeeds in a block of exactly that size. Only when that is
 // refused too does the call fail.

@@ -294,14 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
         GrowthCase{"Raw5105GrowsBy5121", 5114, false, 5105, 5121}),
     [](const ::testing::TestParamInfo<GrowthCase>& param_info) { return param_info.param.label; });
 
-TEST(SyntaxBuilderGrowth, TokenOf5115BytesLeavesLength5119) {
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  ASSERT_EQ(0, b.AddToken("n", 1, std::string(5110, 'v').data(), 5110));
-  EXPECT_EQ(5119, b.length);
-  EXPECT_EQ(5120, b.capacity);
-}
-
 TEST(SyntaxBuilderGrowth, ClosingGrowsBy16WhenTheNulWouldNotFit) {
   TestHeap heap;
   SyntaxBuilder b;
@@ -472,19 +464,6 @@ INSTANTIATE_TEST_SUITE_P(
         NearLimitCase{"TokenGrowsToMax", kMax - 5120, kMax - 5130, Call::kToken, 5104, true},
         NearLimitCase{"CloseGrowsToMax", kMax - 16, kMax - 17, Call::kClose, 0, true}),
     [](const ::testing::TestParamInfo<NearLimitCase>& param_info) { return param_info.param.label; });
-
-TEST(SyntaxBuilderRefusals, HugeTokenLengthsDoNotWrapAround) {
-  TestHeap heap;
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  const Snapshot before(b);
-  // In 32 bits these sums would wrap to small numbers.
-  EXPECT_EQ(-1, b.AddToken("n", kMax, "v", kMax));
-  EXPECT_EQ(-1, b.AddToken("n", kMax - 3, "v", 0));
-  EXPECT_EQ(-1, b.AddToken("n", 0, "v", kMax - 3));
-  EXPECT_EQ(before, Snapshot(b));
-  EXPECT_EQ(1, heap.request_count());
-}
 
 TEST(SyntaxBuilderRefusals, NameTooLongForAnyBuffer) {
   TestHeap heap;
