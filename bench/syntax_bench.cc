@@ -193,28 +193,22 @@ void BM_StepBackWalk(benchmark::State& state) {
 constexpr char kName[] = "k123";
 constexpr char kValue[] = "v1234567";
 
-void BM_BuildTokens(benchmark::State& state) {
+// Texts of n tokens; `release` gives the block back after each text, as
+// a host that calls VORN_SyntaxFreeMem does, otherwise the next text reuses it.
+void BuildTexts(benchmark::State& state, bool release) {
   const int64_t n = state.range(0);
   for (auto _ : state) {
     VORN_AddCommand("SET", 3);
     for (int64_t i = 0; i < n; ++i) VORN_AddToken(kName, 4, kValue, 8);
     benchmark::DoNotOptimize(VORN_GetSyntaxStr());
-    VORN_SyntaxFreeMem();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
-
-// Texts one after the other, as a host builds them: the block stays.
-void BM_BuildTokensReused(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  for (auto _ : state) {
-    VORN_AddCommand("SET", 3);
-    for (int64_t i = 0; i < n; ++i) VORN_AddToken(kName, 4, kValue, 8);
-    benchmark::DoNotOptimize(VORN_GetSyntaxStr());
+    if (release) VORN_SyntaxFreeMem();
   }
   VORN_SyntaxFreeMem();
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_BuildTokens(benchmark::State& state) { BuildTexts(state, true); }
+void BM_BuildTokensReused(benchmark::State& state) { BuildTexts(state, false); }
 
 // The bytes of n tokens, 16 at a time, memcpy'd into a buffer kept from
 // round to round; the size is opaque to the compiler, as it is to ours.
@@ -261,27 +255,21 @@ const std::string& RawBytes() {
   return raw;
 }
 
-void BM_BuildRaw(benchmark::State& state) {
+// One 4 MiB raw append; `release` as for BuildTexts.
+void BuildRaw(benchmark::State& state, bool release) {
   const std::string& raw = RawBytes();
   for (auto _ : state) {
     VORN_AddCommand("SET", 3);
     VORN_AddContent(raw.data(), kRawBytes);
     benchmark::DoNotOptimize(VORN_GetSyntaxStr());
-    VORN_SyntaxFreeMem();
-  }
-  state.SetBytesProcessed(state.iterations() * kRawBytes);
-}
-
-void BM_BuildRawReused(benchmark::State& state) {
-  const std::string& raw = RawBytes();
-  for (auto _ : state) {
-    VORN_AddCommand("SET", 3);
-    VORN_AddContent(raw.data(), kRawBytes);
-    benchmark::DoNotOptimize(VORN_GetSyntaxStr());
+    if (release) VORN_SyntaxFreeMem();
   }
   VORN_SyntaxFreeMem();
   state.SetBytesProcessed(state.iterations() * kRawBytes);
 }
+
+void BM_BuildRaw(benchmark::State& state) { BuildRaw(state, true); }
+void BM_BuildRawReused(benchmark::State& state) { BuildRaw(state, false); }
 
 void BM_MemcpyRaw(benchmark::State& state) {
   const std::string& raw = RawBytes();

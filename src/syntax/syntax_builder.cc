@@ -15,30 +15,25 @@ int64_t GrowthStep(int64_t n) noexcept {
   return step >= SyntaxBuilder::kSmallestGrowth ? step : SyntaxBuilder::kSmallestGrowth;
 }
 
-// Copies n <= 32 bytes with a few moves instead of a call: two that may
-// overlap cover any length of the size class.
+// Copies n bytes, w <= n <= 2w, as two moves of w bytes that may overlap.
+template <std::size_t W>
+inline void CopyEnds(char* out, const char* p, std::size_t n) noexcept {
+  char head[W];
+  char tail[W];
+  std::memcpy(head, p, W);
+  std::memcpy(tail, p + n - W, W);
+  std::memcpy(out, head, W);
+  std::memcpy(out + n - W, tail, W);
+}
+
+// Copies n <= 32 bytes with a few moves instead of a call.
 inline void CopyShort(char* out, const char* p, std::size_t n) noexcept {
   if (n >= 16) {
-    char a[16];
-    char b[16];
-    std::memcpy(a, p, 16);
-    std::memcpy(b, p + n - 16, 16);
-    std::memcpy(out, a, 16);
-    std::memcpy(out + n - 16, b, 16);
+    CopyEnds<16>(out, p, n);
   } else if (n >= 8) {
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + n - 8, 8);
-    std::memcpy(out, &a, 8);
-    std::memcpy(out + n - 8, &b, 8);
+    CopyEnds<8>(out, p, n);
   } else if (n >= 4) {
-    uint32_t a;
-    uint32_t b;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + n - 4, 4);
-    std::memcpy(out, &a, 4);
-    std::memcpy(out + n - 4, &b, 4);
+    CopyEnds<4>(out, p, n);
   } else if (n > 0) {
     const char first = p[0];
     const char middle = p[n / 2];
