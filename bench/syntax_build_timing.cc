@@ -41,9 +41,7 @@ double Median(int32_t n, int texts, int runs) {
   return t[t.size() / 2];
 }
 
-double MedianOf(int runs, double (*f)()) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) t.push_back(f());
+double MedianOf(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
 }
@@ -79,8 +77,15 @@ double LargeAndSmall() {
 
 int Alternate() {
   Text(4 << 20);
-  const double alone = MedianOf(15, Large);
-  const double alternating = MedianOf(15, LargeAndSmall);
+  // Interleaved, so that a slow stretch of the machine hits both alike.
+  std::vector<double> alone_runs;
+  std::vector<double> alternating_runs;
+  for (int i = 0; i < 15; ++i) {
+    alone_runs.push_back(Large());
+    alternating_runs.push_back(LargeAndSmall());
+  }
+  const double alone = MedianOf(alone_runs);
+  const double alternating = MedianOf(alternating_runs);
   VORN_SyntaxFreeMem();
   std::printf("4 MiB text alone:        %8.3f ms\n", alone);
   std::printf("4 MiB and 1 KiB in turn: %8.3f ms\n", alternating);
