@@ -18,25 +18,26 @@
 
 namespace {
 
-// Nanoseconds per token of texts of n tokens, started, closed and released
-// `texts` times in one timed stretch, so that reading the clock costs
-// nothing that counts.
-double Build(int32_t n, int texts) {
+// Nanoseconds per token of texts of n tokens, started, closed and (with
+// release) released `texts` times in one timed stretch, so that reading the
+// clock costs nothing that counts. Without release the next text reuses the
+// block.
+double Build(int32_t n, int texts, bool release = true) {
   const auto start = std::chrono::steady_clock::now();
   for (int t = 0; t < texts; ++t) {
     VORN_AddCommand("SET", 3);
     for (int32_t i = 0; i < n; ++i) VORN_AddToken("k123", 4, "v1234567", 8);
     const char* text = VORN_GetSyntaxStr();
     if (text == nullptr || text[0] != 'S') std::printf("build failed\n");
-    VORN_SyntaxFreeMem();
+    if (release) VORN_SyntaxFreeMem();
   }
   const auto stop = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::nano>(stop - start).count() / n / texts;
 }
 
-double Median(int32_t n, int texts, int runs) {
+double Median(int32_t n, int texts, int runs, bool release = true) {
   std::vector<double> t;
-  for (int i = 0; i < runs; ++i) t.push_back(Build(n, texts));
+  for (int i = 0; i < runs; ++i) t.push_back(Build(n, texts, release));
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
 }
@@ -103,5 +104,12 @@ int main(int argc, char** argv) {
   std::printf("1000 tokens:      %8.2f ns/token\n", small);
   std::printf("1000000 tokens:   %8.2f ns/token\n", large);
   std::printf("ratio 1000000/1000: %.2f\n", large / small);
+  // The same with the block kept from text to text.
+  const double small_kept = Median(1000, 200, 15, false);
+  const double large_kept = Median(1000000, 1, 9, false);
+  VORN_SyntaxFreeMem();
+  std::printf("block kept, 1000 tokens:    %8.2f ns/token\n", small_kept);
+  std::printf("block kept, 1000000 tokens: %8.2f ns/token\n", large_kept);
+  std::printf("block kept, ratio 1000000/1000: %.2f\n", large_kept / small_kept);
   return 0;
 }
