@@ -102,16 +102,21 @@ void CheckOwnResults(Base64Codec& codec, const uint8_t* data, std::size_t size) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace vorn;
-  // One codec for the whole run, as the library keeps one: every call frees
-  // or reuses the result before it.
+  // One codec for the whole run, as the library keeps one: the calls below
+  // reuse its block where they do not start afresh.
   static Base64Codec codec;
   int count = 0;
   const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
   for (int k = 0; k < count; ++k) {
     const base64::Kernel* before = base64::ForceKernel(kernels[k]);
+    // Each of these starts from no block, so that its result gets a block
+    // of exactly its size and a write past it is caught.
+    codec.FreeMem();
     CheckEncode(codec, data, size);
+    codec.FreeMem();
     CheckDecode(codec, data, size);
     // A length that stops short of the text: the bytes after it are not read.
+    codec.FreeMem();
     if (size > 0) CheckDecode(codec, data, size - 1 - data[0] % size);
     CheckOwnResults(codec, size == 0 ? reinterpret_cast<const uint8_t*>("") : data, size);
     base64::ForceKernel(before);

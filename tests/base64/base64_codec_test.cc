@@ -156,9 +156,11 @@ class ExactBlock {
 };
 
 // Every test drives the codec through this fixture, which puts it on a test
-// heap and checks each result buffer: that it is the one block the codec
-// holds, at most one request to the heap, room for the result's size, and
-// the zeros after what was written, up to that size.
+// heap and checks each result buffer: its size, that it is the one block the
+// codec holds, and the zeros after what was written into it. The codec
+// gives its block back before each call, so that each result gets a block
+// of exactly its size and AddressSanitizer sees a write past it (reuse of
+// the block is tested in buffer_reuse_test.cc).
 class Base64CodecTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -171,6 +173,7 @@ class Base64CodecTest : public ::testing::Test {
   // Encodes bytes read from an exact block.
   std::string Encode(const Bytes& bytes) {
     const ExactBlock data(bytes);
+    codec_.FreeMem();
     const int before = heap_.request_count();
     const char* text = codec_.Encode(data.data(), static_cast<int32_t>(bytes.size()));
     if (text == nullptr) {
@@ -178,10 +181,10 @@ class Base64CodecTest : public ::testing::Test {
       return std::string();
     }
     EXPECT_EQ(static_cast<const void*>(text), codec_.result);
-    EXPECT_LE(heap_.request_count(), before + 1);
+    EXPECT_EQ(before + 1, heap_.request_count());
     EXPECT_EQ(1u, heap_.live_blocks());
-    const std::size_t block = EncodeBufferSize(bytes.size());
-    EXPECT_GE(heap_.BlockSize(text), block) << bytes.size() << " bytes";
+    const std::size_t block = heap_.BlockSize(text);
+    EXPECT_EQ(EncodeBufferSize(bytes.size()), block) << bytes.size() << " bytes";
     const void* nul = std::memchr(text, '\0', block);
     if (nul == nullptr) {
       ADD_FAILURE() << "no NUL in the buffer of " << bytes.size() << " bytes";
@@ -198,6 +201,7 @@ class Base64CodecTest : public ::testing::Test {
   Bytes Decode(const std::string& buffer, std::size_t length = std::string::npos) {
     length = std::min(length, buffer.size());
     const ExactBlock text(buffer, length);
+    codec_.FreeMem();
     const int before = heap_.request_count();
     int32_t n = static_cast<int32_t>(length);
     const unsigned char* bytes = codec_.Decode(text.data(), &n);
@@ -206,10 +210,10 @@ class Base64CodecTest : public ::testing::Test {
       return Bytes();
     }
     EXPECT_EQ(bytes, codec_.result);
-    EXPECT_LE(heap_.request_count(), before + 1);
+    EXPECT_EQ(before + 1, heap_.request_count());
     EXPECT_EQ(1u, heap_.live_blocks());
-    const std::size_t block = length + 1;
-    EXPECT_GE(heap_.BlockSize(bytes), block);
+    const std::size_t block = heap_.BlockSize(bytes);
+    EXPECT_EQ(length + 1, block);
     if (n < 0 || static_cast<std::size_t>(n) >= block) {
       ADD_FAILURE() << "decoded length " << n << " for a buffer of " << block;
       return Bytes();
