@@ -38,7 +38,7 @@
  *     large and small calls pays for the large block once; a block goes back
  *     to the heap at VORN_SyntaxFreeMem or VORN_Base64FreeMem, at unload, or
  *     once it has been more than four times the size needed (and 64 KiB
- *     more) for eight calls in a row.
+ *     more) for eight calls in a row (for the builder: eight texts).
  *  4. Failures are result codes or a null pointer; what a failed call leaves
  *     behind is given at each function. No function throws, logs or shows
  *     anything. Texts are bytes: no character set is assumed.
