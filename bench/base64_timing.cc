@@ -1,6 +1,9 @@
 // The Base64 kernels against the scalar one, timed by hand, for builds that
 // have no Google Benchmark: the 32-bit Windows build, run under Wine, carries
 // the same kernels as the DLL. Prints medians of 15 rounds.
+//
+//   base64_timing alternate   a 4 MiB and a 1 KiB call in turn against the
+//                             4 MiB call alone, with the page faults a round
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +11,13 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
@@ -28,9 +38,67 @@ double MedianSeconds(std::size_t iterations, F&& f) {
   return rounds[rounds.size() / 2];
 }
 
+long PageFaults() {
+#if defined(_WIN32)
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.PageFaultCount);
+#else
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+#endif
+}
+
+// Encode and decode, 4 MiB and 1 KiB in turn, with the kernel the library
+// chooses, against the 4 MiB call alone.
+int Alternate() {
+  const std::size_t big = 4 << 20;
+  const std::size_t small = 1 << 10;
+  std::vector<unsigned char> data(big);
+  std::mt19937 rng(1);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  vorn::Base64Codec codec;
+  const std::string big_text = codec.Encode(data.data(), static_cast<int32_t>(big));
+  const std::string small_text = codec.Encode(data.data(), static_cast<int32_t>(small));
+  std::printf("chosen kernel: %s\n\n", vorn::base64::ActiveKernel().name);
+  std::printf("| op | big alone, ms | alternating, ms | ratio | faults a round |\n"
+              "|---|---|---|---|---|\n");
+  for (int op = 0; op < 2; ++op) {
+    const auto call = [&](bool large) {
+      if (op == 0) {
+        codec.Encode(data.data(), static_cast<int32_t>(large ? big : small));
+      } else {
+        const std::string& t = large ? big_text : small_text;
+        int32_t n = static_cast<int32_t>(t.size());
+        codec.Decode(t.data(), &n);
+      }
+    };
+    const double alone = MedianSeconds(8, [&] { call(true); });
+    double alternating = 0;
+    for (int warm = 0; warm < 2; ++warm) {
+      call(true);
+      call(false);
+    }
+    const long before = PageFaults();
+    const int rounds = 8 * 15;
+    alternating = MedianSeconds(8, [&] {
+      call(true);
+      call(false);
+    });
+    const long faults = PageFaults() - before;
+    std::printf("| %s | %.3f | %.3f | %.2f | %.1f |\n", op == 0 ? "encode" : "decode",
+                alone * 1e3, alternating * 1e3, alternating / alone,
+                before < 0 ? -1.0 : static_cast<double>(faults) / rounds);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "alternate") == 0) return Alternate();
   int count = 0;
   const vorn::base64::Kernel* const* kernels = vorn::base64::SupportedKernels(&count);
   std::printf("chosen kernel: %s\n\n", vorn::base64::ActiveKernel().name);

@@ -5,8 +5,11 @@
 //                                             MinimalWalk: each delimiter once)
 //   StepBackWalk/N     vs ForwardWalk/N       (walk back from the end)
 //   BuildTokens/N      vs StringTokens/N      (items_per_second: tokens)
+//   BuildTokens/N      vs MemcpyTokens/N      (memcpy into a reused buffer)
+//   BuildTokensReused/N                       (the block kept from text to text)
 //   BuildTokens/1000000 vs BuildTokens/1000   (cost per token must not grow)
 //   BuildRaw           vs StringRaw           (one 4 MiB append)
+//   BuildRawReused     vs MemcpyRaw           (the same into a kept block)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -190,13 +193,39 @@ void BM_StepBackWalk(benchmark::State& state) {
 constexpr char kName[] = "k123";
 constexpr char kValue[] = "v1234567";
 
-void BM_BuildTokens(benchmark::State& state) {
+// Texts of n tokens; `release` gives the block back after each text, as
+// a host that calls VORN_SyntaxFreeMem does, otherwise the next text reuses it.
+void BuildTexts(benchmark::State& state, bool release) {
   const int64_t n = state.range(0);
   for (auto _ : state) {
     VORN_AddCommand("SET", 3);
     for (int64_t i = 0; i < n; ++i) VORN_AddToken(kName, 4, kValue, 8);
     benchmark::DoNotOptimize(VORN_GetSyntaxStr());
-    VORN_SyntaxFreeMem();
+    if (release) VORN_SyntaxFreeMem();
+  }
+  VORN_SyntaxFreeMem();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_BuildTokens(benchmark::State& state) { BuildTexts(state, true); }
+void BM_BuildTokensReused(benchmark::State& state) { BuildTexts(state, false); }
+
+// The bytes of n tokens, 16 at a time, memcpy'd into a buffer kept from
+// round to round; the size is opaque to the compiler, as it is to ours.
+void BM_MemcpyTokens(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::string buffer(static_cast<std::size_t>(n) * 16 + 8, '\0');
+  static const char kToken[] = "k123=\"v1234567\" ";
+  std::size_t size = 16;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(size);
+    char* out = &buffer[0];
+    for (int64_t i = 0; i < n; ++i) {
+      std::memcpy(out, kToken, size);
+      out += size;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -226,13 +255,29 @@ const std::string& RawBytes() {
   return raw;
 }
 
-void BM_BuildRaw(benchmark::State& state) {
+// One 4 MiB raw append; `release` as for BuildTexts.
+void BuildRaw(benchmark::State& state, bool release) {
   const std::string& raw = RawBytes();
   for (auto _ : state) {
     VORN_AddCommand("SET", 3);
     VORN_AddContent(raw.data(), kRawBytes);
     benchmark::DoNotOptimize(VORN_GetSyntaxStr());
-    VORN_SyntaxFreeMem();
+    if (release) VORN_SyntaxFreeMem();
+  }
+  VORN_SyntaxFreeMem();
+  state.SetBytesProcessed(state.iterations() * kRawBytes);
+}
+
+void BM_BuildRaw(benchmark::State& state) { BuildRaw(state, true); }
+void BM_BuildRawReused(benchmark::State& state) { BuildRaw(state, false); }
+
+void BM_MemcpyRaw(benchmark::State& state) {
+  const std::string& raw = RawBytes();
+  std::string buffer(raw.size() + 8, '\0');
+  for (auto _ : state) {
+    std::memcpy(&buffer[4], raw.data(), raw.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kRawBytes);
 }
@@ -255,7 +300,11 @@ BENCHMARK(BM_ForwardWalk)->Arg(10000);
 BENCHMARK(BM_StepBackWalk)->Arg(10000);
 BENCHMARK(BM_BuildTokens)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_StringTokens)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_BuildTokensReused)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_MemcpyTokens)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_BuildRaw);
+BENCHMARK(BM_BuildRawReused);
+BENCHMARK(BM_MemcpyRaw);
 BENCHMARK(BM_StringRaw);
 
 }  // namespace

@@ -2,7 +2,9 @@
 // reference in base64_reference.h: encoding
 // gives exactly the reference text and decodes back to the input; decoding
 // any text gives exactly the reference bytes, writes nothing past its n + 1
-// byte block and reads nothing past the length it is given.
+// byte block and reads nothing past the length it is given. The codec's own
+// last result, or a slice of it, handed back to it gives what the reference
+// gives for a copy.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,22 +61,64 @@ void CheckDecode(Base64Codec& codec, const uint8_t* data, std::size_t length) {
   FUZZ_CHECK(bytes[n] == 0);
 }
 
+// The last result, `visible` bytes of it (the result and the zeros after
+// it), with a slice chosen by the input's first bytes handed back to the
+// codec: encoded or decoded, compared with the reference on a copy.
+void CheckOwn(Base64Codec& codec, const unsigned char* result, std::size_t visible,
+              const uint8_t* data, std::size_t size) {
+  const std::size_t from = size > 1 ? (data[0] | data[1] << 8) % visible : 0;
+  const std::size_t count = size > 2 ? (data[2] * 131u + size) % (visible - from + 1) : 0;
+  const std::vector<unsigned char> copy(result + from, result + from + count);
+  const bool encode = size > 3 && data[3] % 2 == 0;
+  if (encode) {
+    const std::string want = reference::Encode(At(copy), count);
+    const char* text = codec.Encode(result + from, static_cast<int32_t>(count));
+    FUZZ_CHECK(text != nullptr && want.compare(text) == 0);
+  } else {
+    const std::string want = reference::Decode(At(copy), count);
+    int32_t n = static_cast<int32_t>(count);
+    const unsigned char* bytes = codec.Decode(reinterpret_cast<const char*>(result + from), &n);
+    FUZZ_CHECK(bytes != nullptr && static_cast<std::size_t>(n) == want.size());
+    FUZZ_CHECK(want.compare(0, want.size(), reinterpret_cast<const char*>(bytes), want.size()) ==
+               0);
+  }
+}
+
+void CheckOwnResults(Base64Codec& codec, const uint8_t* data, std::size_t size) {
+  const char* text = codec.Encode(data, static_cast<int32_t>(size));
+  FUZZ_CHECK(text != nullptr);
+  const std::size_t length = std::strlen(text);
+  // The text and its NUL are what a host may read of it.
+  CheckOwn(codec, reinterpret_cast<const unsigned char*>(text), length + 1, data, size);
+  const std::string copy = reference::Encode(data, size);
+  int32_t n = static_cast<int32_t>(copy.size());
+  const unsigned char* bytes = codec.Decode(copy.data(), &n);
+  FUZZ_CHECK(bytes != nullptr);
+  CheckOwn(codec, bytes, static_cast<std::size_t>(n) + 1, data, size);
+}
+
 }  // namespace
 }  // namespace vorn
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace vorn;
-  // One codec for the whole run, as the library keeps one: every call frees
-  // or reuses the result before it.
+  // One codec for the whole run, as the library keeps one: the calls below
+  // reuse its block where they do not start afresh.
   static Base64Codec codec;
   int count = 0;
   const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
   for (int k = 0; k < count; ++k) {
     const base64::Kernel* before = base64::ForceKernel(kernels[k]);
+    // Each of these starts from no block, so that its result gets a block
+    // of exactly its size and a write past it is caught.
+    codec.FreeMem();
     CheckEncode(codec, data, size);
+    codec.FreeMem();
     CheckDecode(codec, data, size);
     // A length that stops short of the text: the bytes after it are not read.
+    codec.FreeMem();
     if (size > 0) CheckDecode(codec, data, size - 1 - data[0] % size);
+    CheckOwnResults(codec, size == 0 ? reinterpret_cast<const uint8_t*>("") : data, size);
     base64::ForceKernel(before);
   }
   return 0;

@@ -1,13 +1,15 @@
 // Drives the builder with arbitrary sequences of its five calls and holds
 // the bytes it writes to a plain model of them; a text built only from
 // delimiter-free pieces must read back through the parser into the same
-// command name and tokens.
+// command name and tokens. After a close, a piece may be a slice of the
+// text just handed out (and the zeros after it): the model gets a copy.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../tests/support/builder_model.h"
 #include "fuzz_support.h"
 #include "syntax/command_parser.h"
 #include "syntax/syntax_builder.h"
@@ -19,15 +21,11 @@ bool DelimiterFree(const std::string& s) {
   return s.find_first_of(std::string("()=\" \0", 6)) == std::string::npos;
 }
 
-struct Model {
-  bool started = false;
-  std::string bytes;
-  // Whether the text can be read back as written: only delimiter-free
-  // names and values, no raw content, closed once.
+// The builder's model, and whether the text can be read back as written:
+// only delimiter-free names and values, no raw content, closed once.
+struct Model : testing::BuilderModel {
   bool readable = false;
   int closes = 0;
-  std::string command;
-  std::vector<std::pair<std::string, std::string>> tokens;
 };
 
 constexpr int32_t kLargestPiece = 1 << 20;
@@ -45,6 +43,27 @@ std::string Piece(fuzz::Reader& in, int32_t length) {
   // The input ran short: pad so that the length still holds.
   s.resize(static_cast<std::size_t>(length), 'x');
   return s;
+}
+
+// The text of the last successful close, valid until the next call, and
+// the bytes of it a host may read: up to the capacity.
+struct Own {
+  const char* text = nullptr;
+  int32_t visible = 0;
+};
+
+// Where a piece of `length` bytes comes from: a slice of the own text when
+// there is one and the input says so, otherwise bytes of the input. *copy
+// gets the bytes as the host saw them before the call.
+const char* PieceFrom(fuzz::Reader& in, int32_t length, const Own& own, std::string* copy) {
+  if (own.text != nullptr && Fits(length) && length <= own.visible && in.Byte() % 3 == 0) {
+    const int32_t room = own.visible - length + 1;
+    const int32_t from = static_cast<int32_t>((in.Byte() << 8 | in.Byte()) % room);
+    copy->assign(own.text + from, static_cast<std::size_t>(length));
+    return own.text + from;
+  }
+  *copy = Piece(in, length);
+  return copy->data();
 }
 
 // A length that is mostly small, sometimes just over a growth step, and
@@ -92,7 +111,7 @@ void CheckState(const SyntaxBuilder& b, const Model& m) {
     return;
   }
   FUZZ_CHECK(static_cast<std::size_t>(b.length) == m.bytes.size());
-  FUZZ_CHECK(b.length <= b.capacity);
+  FUZZ_CHECK(b.capacity == m.capacity && b.length <= b.capacity);
   FUZZ_CHECK(std::memcmp(b.buffer, m.bytes.data(), m.bytes.size()) == 0);
 }
 
@@ -104,15 +123,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::Reader in(data, size);
   SyntaxBuilder b;
   Model m;
+  Own own;
   // Bounded so that a run stays fast whatever the input asks for.
   for (int call = 0; call < 64 && !in.empty(); ++call) {
     const uint8_t op = in.Byte();
     const bool null_pointer = op >= 0xF8;
+    const Own last = own;
+    own = Own();
     switch (op % 5) {
       case 0: {  // AddCommand
         const int32_t n = PieceLength(in);
-        const std::string name = Piece(in, n);
-        const int32_t code = b.AddCommand(null_pointer ? nullptr : name.data(), n);
+        std::string name;
+        const char* p = PieceFrom(in, n, last, &name);
+        const int32_t code = b.AddCommand(null_pointer ? nullptr : p, n);
         if (null_pointer || !Fits(n)) {
           FUZZ_CHECK(code == kMissing);
           m = Model();
@@ -120,39 +143,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         FUZZ_CHECK(code == kOk);
         m = Model();
-        m.started = true;
-        m.bytes = name + "(";
-        m.command = name;
+        m.Command(name);
         m.readable = name.find_first_of(std::string("()\0", 3)) == std::string::npos;
         break;
       }
       case 1: {  // AddToken
         const int32_t name_length = PieceLength(in);
-        const std::string name = Piece(in, name_length);
+        std::string name;
+        const char* np = PieceFrom(in, name_length, last, &name);
         const int32_t value_length = PieceLength(in);
-        const std::string value = Piece(in, value_length);
-        const int32_t code = b.AddToken(null_pointer ? nullptr : name.data(), name_length,
-                                        value.data(), value_length);
+        std::string value;
+        const char* vp = PieceFrom(in, value_length, last, &value);
+        const int32_t code = b.AddToken(null_pointer ? nullptr : np, name_length, vp,
+                                        value_length);
         if (!m.started || null_pointer || !Fits(name_length) || !Fits(value_length)) {
           FUZZ_CHECK(code == kMissing);
           break;
         }
         FUZZ_CHECK(code == kOk);
-        m.bytes += name + "=\"" + value + "\" ";
-        m.tokens.emplace_back(name, value);
+        m.Token(name, value);
         if (!DelimiterFree(name) || !DelimiterFree(value)) m.readable = false;
         break;
       }
       case 2: {  // AddContent
         const int32_t n = PieceLength(in);
-        const std::string content = Piece(in, n);
-        const int32_t code = b.AddContent(null_pointer ? nullptr : content.data(), n);
+        std::string content;
+        const char* p = PieceFrom(in, n, last, &content);
+        const int32_t code = b.AddContent(null_pointer ? nullptr : p, n);
         if (!m.started || null_pointer || !Fits(n)) {
           FUZZ_CHECK(code == kMissing);
           break;
         }
         FUZZ_CHECK(code == kOk);
-        m.bytes += content;
+        m.Content(content);
         m.readable = false;
         break;
       }
@@ -163,7 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           break;
         }
         FUZZ_CHECK(text != nullptr && text == b.buffer);
-        m.bytes += std::string(")\0", 2);
+        m.Close();
+        own.text = text;
+        own.visible = b.capacity;
         if (++m.closes == 1 && m.readable) CheckReadsBack(m, text);
         break;
       }

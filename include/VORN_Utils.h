@@ -20,17 +20,31 @@
  *            76-character lines ending in CR LF; lenient decoding. The result
  *            lives in a buffer that the library owns.
  *
- * Ownership: the host never frees what the library hands out. A builder or
- * Base64 result stays valid until the next call of its own family that
- * starts over, enlarges or releases it (each function below says which), or
- * until the library is unloaded. Copy what you need beyond that.
+ * Notes
  *
- * Threads: each family's state is shared by the whole process and has no
- * lock. Calls into one family must not overlap; different families may be
- * used from different threads at the same time.
- *
- * No function throws, logs or shows anything. Failures are the result codes
- * below or a null pointer. Texts are bytes: no character set is assumed.
+ *  1. Ownership. Nobody frees what the library hands out: not the host, and
+ *     not the host's runtime. A builder or Base64 result stays valid until
+ *     the next call of its own family, or until the library is unloaded;
+ *     each function below says so in its "Valid until" line. Copy what you
+ *     need beyond that.
+ *  2. Own results. A builder or Base64 result, or any part of it, may be
+ *     passed straight back to its own family (encode the text just encoded,
+ *     decode it, add the text just built as a token's value or as the next
+ *     command's name). The call gives exactly what it gives for a copy of
+ *     the same bytes. Bytes past a result's end read as the zeros that
+ *     follow it.
+ *  3. Memory kept. The builder and the codec each keep one block between
+ *     calls and reuse it for the next result, so a host that alternates
+ *     large and small calls pays for the large block once; a block goes back
+ *     to the heap at VORN_SyntaxFreeMem or VORN_Base64FreeMem, at unload, or
+ *     once it has been more than four times the size needed (and 64 KiB
+ *     more) for eight calls in a row (for the builder: eight texts).
+ *  4. Failures are result codes or a null pointer; what a failed call leaves
+ *     behind is given at each function. No function throws, logs or shows
+ *     anything. Texts are bytes: no character set is assumed.
+ *  5. Threads. Each family's state is shared by the whole process and has no
+ *     lock. Calls into one family must not overlap; different families may
+ *     be used from different threads at the same time.
  *
  * This header is valid C and C++. On 32-bit Windows every function uses the
  * standard call convention (__stdcall) and is exported under its plain name.
@@ -151,20 +165,25 @@ VORN_API int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
 
 /* ------------------------------------------------------------------------
  * Builder. The text is built in one library-owned buffer. Every call below
- * except VORN_SyntaxFreeMem may move that buffer, so the pointer from
- * VORN_GetSyntaxStr is valid only until the next builder call.
+ * may move that buffer or write into it, so the pointer from
+ * VORN_GetSyntaxStr is valid only until the next builder call. Growth
+ * follows a fixed rule: 5120 bytes at the start, then steps of the appended
+ * size plus 16, at least 5120 (16 for the closing ")" and NUL).
  * ---------------------------------------------------------------------- */
 
-/* Releases any text and starts a new one: the name's bytes, then "(".
- * VORN_ERR_MISSING: name is NULL, length < 0, or memory ran out; the
- *   builder is then empty. */
+/* Ends any text and starts a new one: the name's bytes, then "(". The name
+ * may be the previous text or a part of it (note 2).
+ * VORN_ERR_MISSING: name is NULL, length < 0, or memory ran out; no text is
+ *   started then (for memory, the builder also holds no block). */
 VORN_API int32_t VORN_CALL VORN_AddCommand(const char* name, int32_t length);
 
 /* Appends  name="value"  and one space. Bytes are copied as they are: a
- * delimiter inside name or value is not escaped.
+ * delimiter inside name or value is not escaped. Either may be the text
+ * from VORN_GetSyntaxStr or a part of it (note 2).
  * VORN_ERR_MISSING: no text started, a pointer is NULL, a length is negative,
  *   the text would grow past INT32_MAX bytes, or memory ran out; the text is
- *   then unchanged. */
+ *   then unchanged. When the heap refuses the larger block the builder
+ *   reserves, it asks for just what the growth rule needs before failing. */
 VORN_API int32_t VORN_CALL VORN_AddToken(const char* name, int32_t nameLength,
                                const char* value, int32_t valueLength);
 
@@ -172,41 +191,52 @@ VORN_API int32_t VORN_CALL VORN_AddToken(const char* name, int32_t nameLength,
  * VORN_ERR_MISSING: as for VORN_AddToken. */
 VORN_API int32_t VORN_CALL VORN_AddContent(const char* data, int32_t count);
 
-/* Appends ")" and a NUL and returns the text, NUL-terminated. The builder
- * is not reset: a second call appends another ")" and NUL behind the first
- * NUL, and so does not change the string; start every new text with
- * VORN_AddCommand.
- * NULL: no text started, or memory ran out. */
+/* Appends ")" and a NUL and returns the text, NUL-terminated, followed by
+ * zero bytes up to the buffer's size by the growth rule. The builder is not
+ * reset: a second call appends another ")" and NUL behind the first NUL, and
+ * so does not change the string; start every new text with VORN_AddCommand.
+ * Valid until: the next builder call, or unload. Freed by: nobody (note 1).
+ * NULL: no text started, or memory ran out; the text is then unchanged. */
 VORN_API const char* VORN_CALL VORN_GetSyntaxStr(void);
 
-/* Releases the text. Safe to call at any time. */
+/* Ends the text and gives the builder's block back to the heap. Safe to
+ * call at any time. */
 VORN_API void VORN_CALL VORN_SyntaxFreeMem(void);
 
 /* ------------------------------------------------------------------------
  * Base64 (RFC 4648 alphabet, "=" padding). The result of each call replaces
  * the previous one: every VORN_Base64Encode, VORN_Base64Decode and
- * VORN_Base64FreeMem releases the buffer that the previous call handed out.
+ * VORN_Base64FreeMem ends the validity of what the previous call handed
+ * out, and the next result may reuse its buffer.
  * ---------------------------------------------------------------------- */
 
 /* Encodes count bytes. CR LF follows every 76 characters of complete
  * groups (so the text ends in CR LF when count is a positive multiple of
- * 57); the final one- or two-byte group is never followed by one.
- * Returns the text, NUL-terminated.
- * NULL: data is NULL, count < 0, count too large for the text's size to fit
- *   in an int32_t, or memory ran out. */
+ * 57); the final one- or two-byte group is never followed by one. The text
+ * has 4*ceil(count/3) + 2*floor(count/57) characters and is followed by a
+ * NUL and more zero bytes, up to 4*count/3 + 2*(4*count/3/76) + 10 bytes in
+ * all (divisions truncated).
+ * Valid until: the next Base64 call, or unload. Freed by: nobody (note 1).
+ * NULL: data is NULL, count < 0, or count too large for that size to fit
+ *   in an int32_t: the previous result is then left as it was; or memory
+ *   ran out: the codec then holds nothing. */
 VORN_API const char* VORN_CALL VORN_Base64Encode(const void* data, int32_t count);
 
 /* Decodes Base64 text. *length on entry: text bytes to read (nothing beyond
  * them is read); on return: bytes decoded. Every byte outside the alphabet
  * is passed over; an "=" ends the data when it is the first byte or directly
  * follows a decoded character (an "=" after a passed-over byte is passed
- * over too). Returns the bytes, followed by a zero byte.
- * NULL: text or length is NULL, *length < 0, or memory ran out; *length is
- *   then 0 when length is not NULL. */
+ * over too). Returns the bytes, followed by zero bytes up to *length on
+ * entry + 1 bytes in all.
+ * Valid until: the next Base64 call, or unload. Freed by: nobody (note 1).
+ * NULL: text or length is NULL, or *length < 0 or INT32_MAX: the previous
+ *   result is then left as it was; or memory ran out: the codec then holds
+ *   nothing. *length is 0 in each case when length is not NULL. */
 VORN_API const unsigned char* VORN_CALL VORN_Base64Decode(const char* text,
                                                 int32_t* length);
 
-/* Releases the last result. Safe to call at any time. */
+/* Ends the last result and gives the codec's block back to the heap. Safe
+ * to call at any time. */
 VORN_API void VORN_CALL VORN_Base64FreeMem(void);
 
 #ifdef __cplusplus

@@ -157,7 +157,10 @@ class ExactBlock {
 
 // Every test drives the codec through this fixture, which puts it on a test
 // heap and checks each result buffer: its size, that it is the one block the
-// codec holds, and the zeros after what was written into it.
+// codec holds, and the zeros after what was written into it. The codec
+// gives its block back before each call, so that each result gets a block
+// of exactly its size and AddressSanitizer sees a write past it (reuse of
+// the block is tested in buffer_reuse_test.cc).
 class Base64CodecTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -170,6 +173,7 @@ class Base64CodecTest : public ::testing::Test {
   // Encodes bytes read from an exact block.
   std::string Encode(const Bytes& bytes) {
     const ExactBlock data(bytes);
+    codec_.FreeMem();
     const int before = heap_.request_count();
     const char* text = codec_.Encode(data.data(), static_cast<int32_t>(bytes.size()));
     if (text == nullptr) {
@@ -197,6 +201,7 @@ class Base64CodecTest : public ::testing::Test {
   Bytes Decode(const std::string& buffer, std::size_t length = std::string::npos) {
     length = std::min(length, buffer.size());
     const ExactBlock text(buffer, length);
+    codec_.FreeMem();
     const int before = heap_.request_count();
     int32_t n = static_cast<int32_t>(length);
     const unsigned char* bytes = codec_.Decode(text.data(), &n);
@@ -422,8 +427,9 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
     Encode("foo");
     const int before = heap_.request_count();
     EXPECT_EQ(nullptr, codec_.Encode(c.data, c.count));
-    EXPECT_EQ(nullptr, codec_.result);
-    EXPECT_EQ(0u, heap_.live_blocks());  // the previous result is gone
+    // Refused for its arguments: the previous result is left as it was.
+    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+    EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
 
@@ -432,7 +438,9 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
   ASSERT_FALSE(heap_.requests().empty());
   EXPECT_EQ(static_cast<std::size_t>(size(largest)), heap_.requests().back().size);
   EXPECT_FALSE(heap_.requests().back().granted);
+  // Memory ran out: the codec holds nothing.
   EXPECT_EQ(nullptr, codec_.result);
+  EXPECT_EQ(0u, heap_.live_blocks());
 }
 
 TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
@@ -445,18 +453,17 @@ TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
     int32_t n = bad;
     EXPECT_EQ(nullptr, codec_.Decode(text, &n));
     EXPECT_EQ(0, n);
-    EXPECT_EQ(nullptr, codec_.result);
-    EXPECT_EQ(0u, heap_.live_blocks());
+    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+    EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
   Encode("foo");
   int32_t n = 8;
   EXPECT_EQ(nullptr, codec_.Decode(nullptr, &n));
   EXPECT_EQ(0, n);
-  EXPECT_EQ(0u, heap_.live_blocks());
-  Encode("foo");
   EXPECT_EQ(nullptr, codec_.Decode(text, nullptr));
-  EXPECT_EQ(0u, heap_.live_blocks());
+  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+  EXPECT_EQ(1u, heap_.live_blocks());
 
   // The largest length still asks for its buffer, which here is refused.
   n = INT32_MAX - 1;
@@ -473,21 +480,24 @@ TEST_F(Base64CodecTest, FailedAllocationGivesNull) {
   EXPECT_EQ(nullptr, codec_.result);
   EXPECT_EQ(1, heap_.request_count());
 
-  // The next request succeeds; the one after fails, releasing the previous
-  // result all the same.
+  // The next request succeeds; the one after (a larger block) fails,
+  // releasing the previous result all the same.
   Encode("foo");
   heap_.FailAt(3);
-  int32_t n = 8;
-  EXPECT_EQ(nullptr, codec_.Decode("Zm9vYmFy", &n));
+  const char* const long_text = "Zm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFy";
+  int32_t n = 40;
+  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
   EXPECT_EQ(0, n);
   EXPECT_EQ(nullptr, codec_.result);
   EXPECT_EQ(0u, heap_.live_blocks());
 
   heap_.FailAt(5, /*for_good=*/true);
-  Decode("Zm9v");
-  EXPECT_EQ(nullptr, codec_.Encode("", 0));
-  n = 0;
-  EXPECT_EQ(nullptr, codec_.Decode("", &n));
+  Decode(std::string(long_text, 20));
+  // A result that fits the block kept needs no request.
+  EXPECT_STREQ("", codec_.Encode("", 0));
+  // One that does not, fails.
+  n = 40;
+  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
   EXPECT_EQ(0, n);
   EXPECT_EQ(0u, heap_.live_blocks());
 }

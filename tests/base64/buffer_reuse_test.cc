@@ -1,8 +1,10 @@
-// The codec keeps its block from call to call and resizes it: what the heap
-// is asked, what stays held, and that nothing of an earlier result shows.
+// The codec keeps its block from call to call: what the heap is asked, when
+// the block goes back, that nothing of an earlier result shows, and that a
+// result handed back to the codec is read as if it were a copy.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,35 +22,38 @@ std::size_t EncodeSize(std::size_t count) {
   return q + 2 * (q / 76) + 10;
 }
 
-bool ZerosFrom(const TestHeap& heap, const unsigned char* block, std::size_t from) {
-  const std::size_t size = heap.BlockSize(block);
-  for (std::size_t i = from; i < size; ++i) {
+bool ZerosBetween(const unsigned char* block, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
     if (block[i] != 0) return false;
   }
-  return size > from;
+  return true;
 }
 
-TEST(Base64BufferReuse, FirstCallAllocatesThenEachCallResizesTheSameBlock) {
+std::vector<unsigned char> Pattern(std::size_t n) {
+  std::vector<unsigned char> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(i * 131 + i / 251);
+  return v;
+}
+
+TEST(Base64BufferReuse, KeepsItsBlockWhileResultsFit) {
   TestHeap heap;
   Base64Codec codec;
-  const std::vector<unsigned char> data(3000, 0xA5);
+  const std::vector<unsigned char> data(4000, 0xA5);
   ASSERT_NE(nullptr, codec.Encode(data.data(), 3000));
   ASSERT_NE(nullptr, codec.Encode(data.data(), 100));
   int32_t n = 8;
   ASSERT_NE(nullptr, codec.Decode("Zm9vYmFy", &n));
   ASSERT_NE(nullptr, codec.Encode(data.data(), 0));
-  ASSERT_EQ(4, heap.request_count());
+  ASSERT_EQ(1, heap.request_count());
   EXPECT_EQ(Kind::kCalloc, heap.requests()[0].kind);
   EXPECT_EQ(EncodeSize(3000), heap.requests()[0].size);
-  EXPECT_EQ(Kind::kRealloc, heap.requests()[1].kind);
-  EXPECT_EQ(EncodeSize(100), heap.requests()[1].size);
-  EXPECT_EQ(Kind::kRealloc, heap.requests()[2].kind);
-  EXPECT_EQ(9u, heap.requests()[2].size);
-  EXPECT_EQ(Kind::kRealloc, heap.requests()[3].kind);
-  EXPECT_EQ(10u, heap.requests()[3].size);
-  // The memory held is that of the last result, never the largest.
+  EXPECT_EQ(EncodeSize(3000), heap.live_bytes());
+  // A larger result gets a new block of its size; nothing is copied.
+  ASSERT_NE(nullptr, codec.Encode(data.data(), 3999));
+  ASSERT_EQ(2, heap.request_count());
+  EXPECT_EQ(Kind::kCalloc, heap.requests()[1].kind);
+  EXPECT_EQ(EncodeSize(3999), heap.requests()[1].size);
   EXPECT_EQ(1u, heap.live_blocks());
-  EXPECT_EQ(10u, heap.live_bytes());
   codec.FreeMem();
   EXPECT_EQ(0u, heap.live_blocks());
   EXPECT_EQ(0, heap.foreign_frees());
@@ -63,68 +68,176 @@ TEST(Base64BufferReuse, ShorterResultsShowOnlyZerosAfterThem) {
   n = 3997;  // 999 groups and one leftover value, which gives no byte
   const unsigned char* bytes = codec.Decode(text.data(), &n);
   ASSERT_EQ(2997, n);
-  EXPECT_TRUE(ZerosFrom(heap, bytes, 2997));
+  EXPECT_TRUE(ZerosBetween(bytes, 2997, 3998));
   const std::vector<unsigned char> data(2000, 0xFF);
   const char* encoded = codec.Encode(data.data(), 5);
   EXPECT_STREQ("//////8=", encoded);
-  EXPECT_TRUE(ZerosFrom(heap, reinterpret_cast<const unsigned char*>(encoded), 8));
+  EXPECT_TRUE(ZerosBetween(reinterpret_cast<const unsigned char*>(encoded), 8, EncodeSize(5)));
   n = 6;
   bytes = codec.Decode("Zm9v\r\n", &n);
   ASSERT_EQ(3, n);
-  EXPECT_TRUE(ZerosFrom(heap, bytes, 3));
+  EXPECT_TRUE(ZerosBetween(bytes, 3, 7));
 }
 
-// A failed resize hands back null, writes nothing and keeps no block: the
-// previous result is gone either way.
-TEST(Base64BufferReuse, FailedResizeReleasesThePreviousBlock) {
+// Large and small calls in turn keep the large block; small calls alone
+// give it back after a while, and FreeMem at once.
+TEST(Base64BufferReuse, GivesTheBlockBackOnlyWhenLongTooLarge) {
+  TestHeap heap;
+  Base64Codec codec;
+  const std::vector<unsigned char> data = Pattern(1 << 20);
+  const std::size_t big = EncodeSize(data.size());
+  ASSERT_NE(nullptr, codec.Encode(data.data(), static_cast<int32_t>(data.size())));
+  for (int round = 0; round < 20; ++round) {
+    for (int small = 0; small < heap::Slack::kCalls - 1; ++small) {
+      ASSERT_NE(nullptr, codec.Encode(data.data(), 1024));
+    }
+    ASSERT_NE(nullptr, codec.Encode(data.data(), static_cast<int32_t>(data.size())));
+  }
+  EXPECT_EQ(1, heap.request_count());
+  EXPECT_EQ(big, heap.live_bytes());
+  // Small results only: the eighth in a row goes into a block of its size.
+  for (int small = 1; small <= heap::Slack::kCalls; ++small) {
+    const char* text = codec.Encode(data.data(), 1024);
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(small < heap::Slack::kCalls ? big : EncodeSize(1024), heap.live_bytes()) << small;
+  }
+  EXPECT_EQ(2, heap.request_count());
+  // A block larger than needed by less than the margin is kept for good.
+  const std::size_t near = EncodeSize(1024) + heap::Slack::kMargin / 2;
+  for (int i = 0; i < 3 * heap::Slack::kCalls; ++i) {
+    ASSERT_NE(nullptr, codec.Encode(data.data(), 3 * static_cast<int32_t>(near) / 4));
+    ASSERT_NE(nullptr, codec.Encode(data.data(), 0));
+  }
+  EXPECT_EQ(3, heap.request_count());
+  codec.FreeMem();
+  EXPECT_EQ(0u, heap.live_blocks());
+  EXPECT_EQ(0, heap.foreign_frees());
+}
+
+// A call refused for its arguments changes nothing; one whose memory ran
+// out leaves the codec holding nothing, and the next call starts afresh.
+TEST(Base64BufferReuse, RefusalsKeepTheResultFailuresReleaseIt) {
   const std::vector<unsigned char> data(600, 0x11);
   struct Case {
     bool encode;
-    bool first_call;
+    bool refused;  // for its arguments, or else for memory
     const char* why;
   };
   const Case cases[] = {
-      {true, true, "encode, nothing held"},
-      {true, false, "encode, a block held"},
-      {false, true, "decode, nothing held"},
-      {false, false, "decode, a block held"},
+      {true, true, "encode, negative count"},
+      {false, true, "decode, null text"},
+      {true, false, "encode, no memory"},
+      {false, false, "decode, no memory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     TestHeap heap;
     Base64Codec codec;
-    if (!c.first_call) {
-      ASSERT_NE(nullptr, codec.Encode(data.data(), 600));
-    }
+    const char* before = codec.Encode(data.data(), 3);
+    ASSERT_STREQ("ERER", before);
     heap.FailAt(heap.request_count() + 1);
+    const std::string long_text(800, 'A');
+    int32_t n = 800;
     if (c.encode) {
-      EXPECT_EQ(nullptr, codec.Encode(data.data(), 300));
+      EXPECT_EQ(nullptr, codec.Encode(data.data(), c.refused ? -1 : 600));
     } else {
-      int32_t n = 4;
-      EXPECT_EQ(nullptr, codec.Decode("Zm9v", &n));
+      EXPECT_EQ(nullptr, codec.Decode(c.refused ? nullptr : long_text.data(), &n));
       EXPECT_EQ(0, n);
     }
-    EXPECT_EQ(nullptr, codec.result);
-    EXPECT_EQ(0u, heap.live_blocks());
-    // The next call starts afresh.
+    if (c.refused) {
+      EXPECT_EQ(reinterpret_cast<const unsigned char*>(before), codec.result);
+      EXPECT_STREQ("ERER", before);
+      EXPECT_EQ(1u, heap.live_blocks());
+    } else {
+      EXPECT_EQ(nullptr, codec.result);
+      EXPECT_EQ(0u, heap.live_blocks());
+    }
+    heap.FailAt(0);
     ASSERT_NE(nullptr, codec.Encode(data.data(), 3));
-    EXPECT_EQ(Kind::kCalloc, heap.requests().back().kind);
     codec.FreeMem();
     EXPECT_EQ(0, heap.foreign_frees());
   }
 }
 
-TEST(Base64BufferReuse, RefusedCallsReleaseThePreviousBlock) {
-  TestHeap heap;
-  Base64Codec codec;
-  const unsigned char data[3] = {1, 2, 3};
-  ASSERT_NE(nullptr, codec.Encode(data, 3));
-  EXPECT_EQ(nullptr, codec.Encode(data, -1));
-  EXPECT_EQ(0u, heap.live_blocks());
-  ASSERT_NE(nullptr, codec.Encode(data, 3));
-  EXPECT_EQ(nullptr, codec.Decode(nullptr, nullptr));
-  EXPECT_EQ(0u, heap.live_blocks());
-  EXPECT_EQ(2, heap.request_count());
+// Input that lies in the codec's own block: all of the last result, part of
+// it, or a stretch running past its end into the zeros after it. The result
+// is that of a second codec given a copy of what the host could see, and
+// the block the input lay in is given back only after it was read.
+TEST(Base64BufferReuse, OwnResultsReadAsCopies) {
+  struct Case {
+    const char* label;
+    bool first_encode;    // the result handed back: a text, or bytes
+    std::size_t size;     // bytes encoded first (decoded back when !first_encode)
+    bool then_encode;     // what is done with it
+    std::size_t from;     // where in the result the input starts
+    std::ptrdiff_t past;  // its length, counted from the result's end (< 0: short of it)
+  };
+  const Case cases[] = {
+      {"EncodeTheTextAgain", true, 300, true, 0, 0},
+      {"DecodeTheText", true, 300, false, 0, 0},
+      {"EncodeTheDecodedBytes", false, 300, true, 0, 0},
+      {"DecodeTheDecodedBytes", false, 300, false, 0, 0},
+      {"EncodeAPartOfTheText", true, 1000, true, 77, -200},
+      {"DecodeAPartOfTheText", true, 1000, false, 5, -300},
+      {"EncodeOverTheTextsEnd", true, 1000, true, 1200, 6},
+      {"DecodeOverTheBytesEnd", false, 1000, false, 990, 1},
+      {"EncodeALargeTextAgain", true, 3000000, true, 0, 0},
+      {"DecodeALargeText", true, 3000000, false, 0, 0},
+      {"EncodeLargeDecodedBytes", false, 3000000, true, 0, 0},
+      {"EncodeTheEmptyText", true, 0, true, 0, 0},
+      {"DecodeTheEmptyText", true, 0, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestHeap heap;
+    Base64Codec codec;
+    const std::vector<unsigned char> data = Pattern(c.size);
+    const unsigned char* result;
+    std::size_t length;   // of the result
+    std::size_t visible;  // bytes a host may read: the result and zeros after it
+    const void* bytes = data.empty() ? static_cast<const void*>("") : data.data();
+    const char* text = codec.Encode(bytes, static_cast<int32_t>(c.size));
+    ASSERT_NE(nullptr, text);
+    length = std::strlen(text);
+    visible = EncodeSize(c.size);
+    result = reinterpret_cast<const unsigned char*>(text);
+    if (!c.first_encode) {
+      // The bytes come from decoding a copy, as a host would hold them.
+      const std::string copy(text);
+      int32_t n = static_cast<int32_t>(copy.size());
+      result = codec.Decode(copy.data(), &n);
+      ASSERT_EQ(static_cast<int32_t>(c.size), n);
+      length = c.size;
+      visible = copy.size() + 1;
+    }
+    const std::size_t count = length + c.past - c.from;
+    ASSERT_LT(c.from + count, visible);
+    // One byte more than the count, so that the copy is never null.
+    const std::vector<unsigned char> copy(result + c.from, result + c.from + count + 1);
+
+    Base64Codec fresh;
+    std::string want;
+    std::string got;
+    if (c.then_encode) {
+      want = fresh.Encode(copy.data(), static_cast<int32_t>(count));
+      const char* again = codec.Encode(result + c.from, static_cast<int32_t>(count));
+      ASSERT_NE(nullptr, again);
+      got = again;
+    } else {
+      int32_t n = static_cast<int32_t>(count);
+      const unsigned char* w = fresh.Decode(reinterpret_cast<const char*>(copy.data()), &n);
+      want.assign(reinterpret_cast<const char*>(w), static_cast<std::size_t>(n) + 1);
+      n = static_cast<int32_t>(count);
+      const unsigned char* g = codec.Decode(reinterpret_cast<const char*>(result + c.from), &n);
+      ASSERT_NE(nullptr, g);
+      got.assign(reinterpret_cast<const char*>(g), static_cast<std::size_t>(n) + 1);
+    }
+    EXPECT_TRUE(want == got) << "results differ from those of a copy";
+    EXPECT_EQ(2u, heap.live_blocks());  // one each
+    codec.FreeMem();
+    fresh.FreeMem();
+    EXPECT_EQ(0, heap.foreign_frees());
+  }
 }
 
 }  // namespace

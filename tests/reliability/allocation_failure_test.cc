@@ -13,6 +13,7 @@
 
 #include "VORN_Utils.h"
 #include "library/instances.h"
+#include "support/builder_model.h"
 #include "support/test_heap.h"
 
 namespace vorn {
@@ -20,12 +21,7 @@ namespace {
 
 using testing::TestHeap;
 
-// What the builder must hold: the bytes written, or nothing.
-struct BuilderModel {
-  bool started = false;
-  std::string bytes;
-  std::vector<std::pair<std::string, std::string>> tokens;
-};
+using testing::BuilderModel;
 
 class Exchange {
  public:
@@ -43,7 +39,7 @@ class Exchange {
     std::string encoded = "none";
     const std::size_t before_encode = Mark();
     const char* text = VORN_Base64Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (Refused(before_encode)) {
+    if (Failed(before_encode)) {
       EXPECT_EQ(nullptr, text);
     } else {
       EXPECT_NE(nullptr, text);
@@ -70,7 +66,7 @@ class Exchange {
 
     VORN_Base64FreeMem();
     VORN_SyntaxFreeMem();
-    model_ = BuilderModel();
+    model_.Release();
     CheckBlocks();
     EXPECT_EQ(0u, heap_.live_blocks());
     return Refused(start);
@@ -84,6 +80,11 @@ class Exchange {
     }
     return false;
   }
+  // A call fails when its last request was refused: a refused reserve may
+  // be followed by a granted request for what the growth rule needs.
+  bool Failed(std::size_t from) const {
+    return heap_.requests().size() > from && !heap_.requests().back().granted;
+  }
 
   // The heap holds exactly the families' blocks, each large enough for what
   // its family believes (the builder may reserve more than its capacity).
@@ -93,6 +94,7 @@ class Exchange {
     EXPECT_EQ(0, heap_.foreign_frees());
     EXPECT_EQ(model_.started, g_builder.buffer != nullptr);
     if (g_builder.buffer != nullptr) {
+      EXPECT_EQ(model_.capacity, g_builder.capacity);
       EXPECT_GE(heap_.BlockSize(g_builder.buffer), static_cast<std::size_t>(g_builder.capacity));
       ASSERT_EQ(model_.bytes.size(), static_cast<std::size_t>(g_builder.length));
       EXPECT_EQ(0, std::memcmp(model_.bytes.data(), g_builder.buffer, model_.bytes.size()));
@@ -105,13 +107,12 @@ class Exchange {
   void AddCommand(const std::string& name) {
     const std::size_t before = Mark();
     const int32_t code = VORN_AddCommand(name.data(), static_cast<int32_t>(name.size()));
-    model_ = BuilderModel();
-    if (Refused(before)) {
+    if (Failed(before)) {
       EXPECT_EQ(VORN_ERR_MISSING, code);
+      model_.Release();
     } else {
       EXPECT_EQ(VORN_OK, code);
-      model_.started = true;
-      model_.bytes = name + "(";
+      model_.Command(name);
     }
     CheckBlocks();
   }
@@ -120,12 +121,11 @@ class Exchange {
     const std::size_t before = Mark();
     const int32_t code = VORN_AddToken(name.data(), static_cast<int32_t>(name.size()),
                                        value.data(), static_cast<int32_t>(value.size()));
-    if (!model_.started || Refused(before)) {
+    if (!model_.started || Failed(before)) {
       EXPECT_EQ(VORN_ERR_MISSING, code);
     } else {
       EXPECT_EQ(VORN_OK, code);
-      model_.bytes += name + "=\"" + value + "\" ";
-      model_.tokens.emplace_back(name, value);
+      model_.Token(name, value);
     }
     CheckBlocks();
   }
@@ -133,11 +133,11 @@ class Exchange {
   void AddContent(const std::string& data) {
     const std::size_t before = Mark();
     const int32_t code = VORN_AddContent(data.data(), static_cast<int32_t>(data.size()));
-    if (!model_.started || Refused(before)) {
+    if (!model_.started || Failed(before)) {
       EXPECT_EQ(VORN_ERR_MISSING, code);
     } else {
       EXPECT_EQ(VORN_OK, code);
-      model_.bytes += data;
+      model_.Content(data);
     }
     CheckBlocks();
   }
@@ -146,13 +146,13 @@ class Exchange {
   std::string Close() {
     const std::size_t before = Mark();
     const char* text = VORN_GetSyntaxStr();
-    if (!model_.started || Refused(before)) {
+    if (!model_.started || Failed(before)) {
       EXPECT_EQ(nullptr, text);
       CheckBlocks();
       return "";
     }
     EXPECT_NE(nullptr, text);
-    model_.bytes += std::string(")\0", 2);
+    model_.Close();
     CheckBlocks();
     return text == nullptr ? "" : std::string(text);
   }
@@ -209,7 +209,7 @@ class Exchange {
     const std::size_t before = Mark();
     int32_t n = static_cast<int32_t>(text.size());
     const unsigned char* decoded = VORN_Base64Decode(text.data(), &n);
-    if (Refused(before)) {
+    if (Failed(before)) {
       EXPECT_EQ(nullptr, decoded);
       EXPECT_EQ(0, n);
     } else {

@@ -66,7 +66,7 @@ TEST_F(BadInputs, CodecRefusesNullsAndNegativeLengthsUnasked) {
   const unsigned char data[3] = {'f', 'o', 'o'};
   ASSERT_NE(nullptr, VORN_Base64Encode(data, 3));
   EXPECT_EQ(nullptr, VORN_Base64Encode(nullptr, 3));
-  EXPECT_EQ(nullptr, g_codec.result);  // the result before is released all the same
+  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(g_codec.result));  // left as it was
   EXPECT_EQ(nullptr, VORN_Base64Encode(data, -1));
   EXPECT_EQ(nullptr, VORN_Base64Encode(data, INT32_MIN));
 
@@ -80,7 +80,7 @@ TEST_F(BadInputs, CodecRefusesNullsAndNegativeLengthsUnasked) {
     EXPECT_EQ(0, n);
   }
   EXPECT_EQ(1, heap_.request_count());  // the first encode only
-  EXPECT_EQ(0u, heap_.live_blocks());
+  EXPECT_EQ(1u, heap_.live_blocks());
 
   // Zero bytes and zero text are ordinary input.
   EXPECT_STREQ("", VORN_Base64Encode(data, 0));

@@ -165,6 +165,8 @@ TEST_F(BuilderEdges, TokenAsksForItsTextOrRefusesUnasked) {
       {1 << 29, 1 << 29},    {1 << 29, 0},           {0, 1 << 30},
       {1 << 30, 1 << 30},    {INT32_MAX - 8, 0},     {0, INT32_MAX - 8},
       {INT32_MAX - 7, 0},    {INT32_MAX, 0},         {0, INT32_MAX},
+      {INT32_MAX - 3, 0},    {0, INT32_MAX - 3},
+      // In 32 bits these sums would wrap to small numbers.
       {INT32_MAX, INT32_MAX}, {(1 << 30) + 2, (1 << 30) - 4}};
   char* const buffer = builder_.buffer;
   const int32_t capacity = builder_.capacity;

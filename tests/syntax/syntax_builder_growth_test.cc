@@ -1,6 +1,8 @@
 // Growth of the builder's text: capacity and length follow the growth rule
-// exactly while the block beneath grows geometrically, the bytes after the
-// text stay zero, and a failed request changes nothing.
+// exactly while the block beneath grows geometrically, a closed text shows
+// zeros after it up to its capacity, a refused reserve falls back to what
+// the rule needs, a failed request changes nothing, and the block is kept
+// from text to text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,53 +10,32 @@
 #include <random>
 #include <string>
 
+#include "support/builder_model.h"
 #include "support/test_heap.h"
 #include "syntax/syntax_builder.h"
 
 namespace vorn {
 namespace {
 
-// The text and the two fields as the growth rule gives them.
-struct Model {
-  std::string text;
-  int64_t capacity = 0;
-
-  static int64_t Step(int64_t n) { return std::max<int64_t>(n + 16, 5120); }
-  void Command(const std::string& name) {
-    text = name + "(";
-    capacity = 5120;
-    if (name.size() + 1 > 5120) capacity += Step(static_cast<int64_t>(name.size()) + 1);
-  }
-  void Token(const std::string& name, const std::string& value) {
-    const int64_t n = static_cast<int64_t>(name.size() + value.size()) + 4;
-    if (static_cast<int64_t>(text.size()) + n >= capacity) capacity += Step(n);
-    text += name + "=\"" + value + "\" ";
-  }
-  void Content(const std::string& data) {
-    const int64_t n = static_cast<int64_t>(data.size());
-    if (static_cast<int64_t>(text.size()) + n + 1 >= capacity) capacity += Step(n);
-    text += data;
-  }
-  void Close() {
-    if (static_cast<int64_t>(text.size()) + 1 >= capacity) capacity += 16;
-    text += std::string(")\0", 2);
-  }
-};
+using Model = testing::BuilderModel;
 
 class BuilderGrowth : public ::testing::Test {
  protected:
   // The builder holds exactly the model's text and fields; its block is at
-  // least capacity and at most twice it, and zero after the text.
+  // least capacity and at most twice the largest capacity it has served; a
+  // text handed out is followed by zeros up to the capacity.
   void ExpectLike(const Model& m) {
     ASSERT_NE(nullptr, b_.buffer);
     ASSERT_EQ(m.capacity, b_.capacity);
-    ASSERT_EQ(static_cast<int32_t>(m.text.size()), b_.length);
-    ASSERT_EQ(m.text, std::string(b_.buffer, static_cast<std::size_t>(b_.length)));
+    ASSERT_EQ(static_cast<int32_t>(m.bytes.size()), b_.length);
+    ASSERT_EQ(m.bytes, std::string(b_.buffer, static_cast<std::size_t>(b_.length)));
     const std::size_t block = heap_.BlockSize(b_.buffer);
     ASSERT_GE(block, static_cast<std::size_t>(b_.capacity));
-    ASSERT_LE(block, 2 * static_cast<std::size_t>(b_.capacity));
+    largest_ = std::max(largest_, static_cast<std::size_t>(b_.capacity));
+    ASSERT_LE(block, 2 * largest_);
+    if (!m.closed) return;
     const char* tail = b_.buffer + b_.length;
-    const char* end = b_.buffer + block;
+    const char* end = b_.buffer + b_.capacity;
     ASSERT_TRUE(std::all_of(tail, end, [](char c) { return c == '\0'; }))
         << "a byte after the text is not zero";
   }
@@ -80,6 +61,7 @@ class BuilderGrowth : public ::testing::Test {
 
   testing::TestHeap heap_;
   SyntaxBuilder b_;
+  std::size_t largest_ = 0;
 };
 
 TEST_F(BuilderGrowth, FieldsFollowTheRuleWhileTheBlockDoubles) {
@@ -138,35 +120,78 @@ TEST_F(BuilderGrowth, AFailedRequestChangesNothing) {
   }
 }
 
-TEST_F(BuilderGrowth, ClosingFailsAloneWhenItsGrowthFails) {
+// The heap refuses the twofold reserve but grants what the rule needs: the
+// append succeeds in a block of exactly that size. Only when that is
+// refused too does the call fail.
+TEST_F(BuilderGrowth, ARefusedReserveFallsBackToTheRulesSize) {
   Model m;
-  ASSERT_EQ(0, b_.AddCommand("C", 1));
-  m.Command("C");
-  // A token of 5117 bytes leaves one byte: the close must grow.
-  const std::string value(5112, 'x');
-  ASSERT_EQ(0, b_.AddToken("a", 1, value.data(), static_cast<int32_t>(value.size())));
-  m.Token("a", value);
-  ASSERT_EQ(5119, b_.length);
-  heap_.FailAt(heap_.request_count() + 1);
-  EXPECT_EQ(nullptr, b_.GetSyntaxStr());
+  ASSERT_EQ(0, b_.AddCommand("SET", 3));
+  m.Command("SET");
+  const std::string first(5200, 'a');
+  ASSERT_EQ(0, b_.AddContent(first.data(), 5200));  // capacity 10336, block 10336
+  m.Content(first);
+  const std::string more(5100, 'b');
+  ASSERT_EQ(0, b_.AddContent(more.data(), 5100));  // capacity 15456, block 20672
+  m.Content(more);
   ExpectLike(m);
-  heap_.FailAt(0);
+  const std::string next(5150, 'c');
+  ASSERT_EQ(0, b_.AddContent(next.data(), 5150));  // fits the reserve
+  m.Content(next);
+  const int before = heap_.request_count();
+  // Capacity 20622 + 5216: the reserve would be 41344 bytes.
+  heap_.RefuseAbove(30000);
+  const std::string last(5200, 'd');
+  ASSERT_EQ(0, b_.AddContent(last.data(), 5200));
+  m.Content(last);
+  ExpectLike(m);
+  ASSERT_EQ(before + 2, heap_.request_count());
+  EXPECT_EQ(41344u, heap_.requests()[before].size);
+  EXPECT_FALSE(heap_.requests()[before].granted);
+  EXPECT_EQ(static_cast<std::size_t>(m.capacity), heap_.requests()[before + 1].size);
+  EXPECT_TRUE(heap_.requests()[before + 1].granted);
+  EXPECT_EQ(heap_.BlockSize(b_.buffer), static_cast<std::size_t>(b_.capacity));
+  // The next growth needs more than the heap gives: refused, nothing changed.
+  heap_.RefuseAbove(b_.capacity);
+  EXPECT_EQ(-1, b_.AddContent(last.data(), 5200));
+  ExpectLike(m);
   ASSERT_NE(nullptr, b_.GetSyntaxStr());
   m.Close();
   ExpectLike(m);
-  EXPECT_EQ(5136, b_.capacity);
 }
 
-// Only the text of the moment is held: a new command and the release give
-// the grown block back.
-TEST_F(BuilderGrowth, ANewCommandAndTheReleaseGiveTheBlockBack) {
-  ASSERT_EQ(0, b_.AddCommand("BIG", 3));
+// A new text reuses the block, also a large one, with only zeros after the
+// new text where the old one was; after eight small texts in a row the
+// next one gets a block of its own size, and SyntaxFreeMem gives the block
+// back at once.
+TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
   const std::string data(1 << 20, 'b');
+  Model m;
+  ASSERT_EQ(0, b_.AddCommand("BIG", 3));
   ASSERT_EQ(0, b_.AddContent(data.data(), static_cast<int32_t>(data.size())));
-  ASSERT_EQ(0, b_.AddCommand("SMALL", 5));
-  EXPECT_EQ(1u, heap_.live_blocks());
-  EXPECT_EQ(5120u, heap_.live_bytes());
-  ASSERT_EQ(0, b_.AddContent(data.data(), static_cast<int32_t>(data.size())));
+  const std::size_t big = heap_.BlockSize(b_.buffer);
+  largest_ = static_cast<std::size_t>(b_.capacity);
+  const int requests = heap_.request_count();
+  for (int text = 1; text <= heap::Slack::kCalls + 1; ++text) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(0, b_.AddCommand("SMALL", 5));
+    m.Command("SMALL");
+    ExpectLike(m);
+    ASSERT_EQ(0, b_.AddToken("a", 1, "1", 1));
+    m.Token("a", "1");
+    ASSERT_NE(nullptr, b_.GetSyntaxStr());
+    m.Close();
+    ExpectLike(m);
+    EXPECT_EQ(1u, heap_.live_blocks());
+    EXPECT_EQ(text <= heap::Slack::kCalls ? big : 5120u, heap_.live_bytes());
+  }
+  EXPECT_EQ(requests + 1, heap_.request_count());
+  // Large and small texts in turn keep the large block.
+  for (int text = 0; text < 4 * heap::Slack::kCalls; ++text) {
+    ASSERT_EQ(0, b_.AddCommand("T", 1));
+    const int32_t n = text % 2 == 0 ? static_cast<int32_t>(data.size()) : 10;
+    ASSERT_EQ(0, b_.AddContent(data.data(), n));
+  }
+  EXPECT_EQ(requests + 2, heap_.request_count());
   b_.SyntaxFreeMem();
   EXPECT_EQ(0u, heap_.live_blocks());
   EXPECT_EQ(0, heap_.foreign_frees());
