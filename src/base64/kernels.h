@@ -12,10 +12,17 @@ namespace base64 {
 
 struct Kernel {
   const char* name;
-  // Encodes `lines` lines of 57 bytes, each into 76 characters and CR LF.
-  void (*encode_lines)(const unsigned char* in, std::size_t lines, unsigned char* out) noexcept;
-  // Null in the scalar kernel, which decodes byte by byte. Otherwise:
-  // translates whole blocks of text into 6-bit values, one byte each, and
+  // Encodes the n / 57 whole lines among the n bytes at in, each into 76
+  // characters and CR LF. Reads nothing outside the n bytes.
+  void (*encode_lines)(const unsigned char* in, std::size_t n, unsigned char* out) noexcept;
+  // Null in the scalar kernel, which decodes byte by byte; set together.
+  // Decodes text laid out as the encoder writes it, from its first byte, a
+  // line at a time as long as the next 76 bytes are alphabet characters
+  // followed by CR LF or by the end of the text. Returns the bytes of text
+  // taken (78 a line, 76 for a last line without CR LF); writes 57 bytes a
+  // line and nothing beyond them.
+  std::size_t (*decode_lines)(const unsigned char* in, std::size_t n, unsigned char* out) noexcept;
+  // Translates whole blocks of text into 6-bit values, one byte each, and
   // drops every byte outside the alphabet. Stops at the first "=" and
   // before a tail shorter than its smallest block. Returns the bytes read;
   // *produced gets the values written (at most the bytes read; up to 32

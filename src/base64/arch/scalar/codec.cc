@@ -6,8 +6,8 @@ namespace vorn {
 namespace base64 {
 namespace {
 
-void EncodeLines(const unsigned char* in, std::size_t lines, unsigned char* out) noexcept {
-  for (std::size_t line = 0; line < lines; ++line) {
+void EncodeLines(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
+  for (std::size_t lines = n / kLineInput; lines > 0; --lines) {
     for (int g = 0; g < kGroupsPerLine; ++g, in += 3) out = EncodeGroup(in, out);
     *out++ = '\r';
     *out++ = '\n';
@@ -16,7 +16,7 @@ void EncodeLines(const unsigned char* in, std::size_t lines, unsigned char* out)
 
 }  // namespace
 
-const Kernel kScalarKernel = {"scalar", EncodeLines, nullptr, nullptr};
+const Kernel kScalarKernel = {"scalar", EncodeLines, nullptr, nullptr, nullptr};
 
 }  // namespace base64
 }  // namespace vorn
