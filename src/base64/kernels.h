@@ -13,15 +13,20 @@ namespace base64 {
 struct Kernel {
   const char* name;
   // Encodes the n / 57 whole lines among the n bytes at in, each into 76
-  // characters and CR LF. Reads nothing outside the n bytes.
-  void (*encode_lines)(const unsigned char* in, std::size_t n, unsigned char* out) noexcept;
-  // Null in the scalar kernel, which decodes byte by byte; set together.
-  // Decodes text laid out as the encoder writes it, from its first byte, a
-  // line at a time as long as the next 76 bytes are alphabet characters
-  // followed by CR LF or by the end of the text. Returns the bytes of text
-  // taken (78 a line, 76 for a last line without CR LF); writes 57 bytes a
-  // line and nothing beyond them.
-  std::size_t (*decode_lines)(const unsigned char* in, std::size_t n, unsigned char* out) noexcept;
+  // characters and CR LF, then as many groups of the rest as its blocks
+  // take, on the last line. Returns the bytes taken (a multiple of 3); reads
+  // nothing outside the n bytes.
+  std::size_t (*encode)(const unsigned char* in, std::size_t n, unsigned char* out) noexcept;
+  // The decoding steps, all null in the scalar kernel, which decodes byte
+  // by byte.
+  //
+  // Decodes text from its first byte for as long as it is laid out as the
+  // encoder writes it: lines of 76 alphabet characters, each followed by CR
+  // LF or by the end of the text, then blocks of 16 alphabet characters.
+  // Returns the bytes of text taken; *written gets the bytes written, three
+  // for every four characters, and nothing is written beyond them.
+  std::size_t (*decode_lines)(const unsigned char* in, std::size_t n, unsigned char* out,
+                              std::size_t* written) noexcept;
   // Translates whole blocks of text into 6-bit values, one byte each, and
   // drops every byte outside the alphabet. Stops at the first "=" and
   // before a tail shorter than its smallest block. Returns the bytes read;

@@ -39,12 +39,14 @@ inline bool EndsData(const unsigned char* text, std::size_t pos) noexcept {
   return text[pos] == kPad && (pos == 0 || kDecode.value[text[pos - 1]] != kSkip);
 }
 
-// The reference decoder, one byte at a time.
-std::size_t DecodeScalar(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
+// The reference decoder, one byte at a time, from pos on (where the text
+// before holds whole groups).
+std::size_t DecodeScalar(const unsigned char* in, std::size_t n, std::size_t pos,
+                         unsigned char* out) noexcept {
   unsigned char* const start = out;
   unsigned char values[4];
   std::size_t count = 0;
-  for (std::size_t pos = 0; pos < n && !EndsData(in, pos); ++pos) {
+  for (; pos < n && !EndsData(in, pos); ++pos) {
     const unsigned char v = kDecode.value[in[pos]];
     if (v == kSkip) continue;
     values[count++] = v;
@@ -102,34 +104,30 @@ std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in, std:
 }  // namespace
 
 std::size_t EncodeText(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
-  const std::size_t whole_lines = n / kLineInput;
+  const std::size_t lines = n / kLineInput;
+  const std::size_t taken = ActiveKernel().encode(in, n, out);
   unsigned char* const start = out;
-  ActiveKernel().encode_lines(in, n, out);
-  in += whole_lines * kLineInput;
-  out += whole_lines * kLineOutput;
-  // The last, shorter line: its complete groups, then the final one or two
-  // bytes, which never take a line break.
-  std::size_t rest = n - whole_lines * kLineInput;
+  in += taken;
+  out += lines * kLineOutput + (taken - lines * kLineInput) / 3 * 4;
+  // The rest of the last, shorter line: its complete groups, then the final
+  // one or two bytes, which never take a line break.
+  std::size_t rest = n - taken;
   for (; rest >= 3; rest -= 3, in += 3) out = EncodeGroup(in, out);
-  if (rest > 0) {
-    const uint32_t v = (uint32_t{in[0]} << 16) | (rest == 2 ? uint32_t{in[1]} << 8 : 0);
-    out[0] = kAlphabet[v >> 18];
-    out[1] = kAlphabet[(v >> 12) & 63];
-    out[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : kPad;
-    out[3] = kPad;
-    out += 4;
-  }
+  if (rest > 0) out = EncodeFinal(in, static_cast<unsigned>(rest), out);
   return static_cast<std::size_t>(out - start);
 }
 
 std::size_t DecodeText(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
   const Kernel& kernel = ActiveKernel();
-  if (kernel.decode_lines == nullptr) return DecodeScalar(in, n, out);
-  // The encoder's own lines first; the general path from where they stop.
-  const std::size_t taken = kernel.decode_lines(in, n, out);
-  const std::size_t written = (taken + 2) / kLineOutput * kLineInput;
+  if (kernel.decode_lines == nullptr) return DecodeScalar(in, n, 0, out);
+  // The encoder's own layout first; from where it stops, a short rest byte
+  // by byte, a longer one by the general path.
+  std::size_t written = 0;
+  const std::size_t taken = kernel.decode_lines(in, n, out, &written);
   if (taken == n) return written;
-  return written + DecodeWithKernel(kernel, in, n, taken, out + written);
+  constexpr std::size_t kShortRest = 64;
+  return written + (n - taken < kShortRest ? DecodeScalar(in, n, taken, out + written)
+                                           : DecodeWithKernel(kernel, in, n, taken, out + written));
 }
 
 }  // namespace base64

@@ -18,51 +18,12 @@
 #include "base64/tables.h"
 
 VORN_TARGET_BEGIN("avx2")
+#include "base64/arch/avx2/lanes.h"
 #include "base64/arch/x86/steps.h"
 
 namespace vorn {
 namespace base64 {
 namespace {
-
-// The operations of x86::Xmm (lanes.h) on two lanes.
-struct Ymm {
-  using V = __m256i;
-  VORN_STEP V Load(const unsigned char* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  }
-  VORN_STEP void Store(unsigned char* p, V v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-  }
-  VORN_STEP V Lanes(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7, char b8,
-                    char b9, char b10, char b11, char b12, char b13, char b14, char b15) {
-    return _mm256_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15,
-                            b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15);
-  }
-  // Two 16-byte lanes, low then high.
-  VORN_STEP V Join(__m128i low, __m128i high) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-  }
-  VORN_STEP __m128i Low(V a) { return _mm256_castsi256_si128(a); }
-  VORN_STEP __m128i High(V a) { return _mm256_extracti128_si256(a, 1); }
-  VORN_STEP V Set8(char c) { return _mm256_set1_epi8(c); }
-  VORN_STEP V Set32(int x) { return _mm256_set1_epi32(x); }
-  VORN_STEP V Zero() { return _mm256_setzero_si256(); }
-  VORN_STEP V Shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
-  VORN_STEP V And(V a, V b) { return _mm256_and_si256(a, b); }
-  VORN_STEP V Or(V a, V b) { return _mm256_or_si256(a, b); }
-  VORN_STEP V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
-  VORN_STEP V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
-  VORN_STEP V SubSaturated8(V a, V b) { return _mm256_subs_epu8(a, b); }
-  VORN_STEP V Equal8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
-  VORN_STEP V Greater8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
-  VORN_STEP V MulHigh16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
-  VORN_STEP V MulLow16(V a, V b) { return _mm256_mullo_epi16(a, b); }
-  VORN_STEP V MulAddPairs8(V a, V b) { return _mm256_maddubs_epi16(a, b); }
-  VORN_STEP V MulAddPairs16(V a, V b) { return _mm256_madd_epi16(a, b); }
-  VORN_STEP V ShiftRight32By4(V a) { return _mm256_srli_epi32(a, 4); }
-  VORN_STEP unsigned Mask(V a) { return static_cast<unsigned>(_mm256_movemask_epi8(a)); }
-  VORN_STEP bool AllZero(V a) { return _mm256_testz_si256(a, a) != 0; }
-};
 
 using x86::EncodeBlock;
 using x86::HighNibbles;
@@ -71,6 +32,7 @@ using x86::PackGroups;
 using x86::SixBits;
 using x86::Spread;
 using x86::Xmm;
+using x86::Ymm;
 
 VORN_STEP void StoreLineBreak(unsigned char* out) {
   out[0] = '\r';
@@ -81,10 +43,11 @@ VORN_STEP void StoreLineBreak(unsigned char* out) {
 // 4 bytes before them (lane 0 finds its groups from byte 4, lane 1 from byte
 // 0 of its lane); 15-18 go with the next line's 0-3 in one more block, or
 // alone in 16 bytes for a line without a next one.
-void EncodeLines(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
-  std::size_t lines = n / kLineInput;
-  if (lines == 0) return;
+std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned char* out) noexcept {
+  const unsigned char* in = start;
   const unsigned char* const end = in + n;
+  std::size_t lines = n / kLineInput;
+  if (lines == 0) return x86::EncodeRest(in, n, out);
   const Ymm::V spread = Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0));
   // The first groups of all: nothing before them may be read.
   Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Join(Xmm::Load(in), Xmm::Load(in + 12)),
@@ -113,18 +76,16 @@ void EncodeLines(const unsigned char* in, std::size_t n, unsigned char* out) noe
     StoreLineBreak(out + 76);
     in += kLineInput;
     out += kLineOutput;
-    if (lines == 0) return;
+    if (lines == 0) break;
     Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Load(in - 4), spread));
   }
+  return static_cast<std::size_t>(in - start) +
+         x86::EncodeRest(in, static_cast<std::size_t>(end - in), out);
 }
 
-// The 24 bytes of a packed block, its lanes' twelve each, joined at the
-// start.
-VORN_STEP Ymm::V Join24(Ymm::V packed) {
-  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-}
-
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
+  unsigned char* const start = out;
   std::size_t pos = 0;
   while (n - pos >= kLineOutput - 2) {
     const unsigned char* const line = in + pos;
@@ -140,13 +101,15 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     const Ymm::V misfits = Ymm::Or(Ymm::Or(Misfits<Ymm>(a, a_high), Misfits<Ymm>(b, b_high)),
                                    _mm256_zextsi128_si256(Misfits<Xmm>(c, c_high)));
     if (!Ymm::AllZero(misfits)) break;
-    Ymm::Store(out, Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
-    Ymm::Store(out + 24, Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
+    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
+    Ymm::Store(out + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
     x86::Store12(out + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
     out += kLineInput;
     pos += last ? kLineOutput - 2 : kLineOutput;
   }
-  return pos;
+  const std::size_t rest = x86::DecodeRest(in + pos, n - pos, out);
+  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
+  return pos + rest;
 }
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
@@ -193,14 +156,14 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
   std::size_t done = 0;
   for (; count - done >= 32; done += 32, out += 24) {
-    const Ymm::V bytes = Join24(PackGroups<Ymm>(Ymm::Load(values + done)));
+    const Ymm::V bytes = Ymm::Join24(PackGroups<Ymm>(Ymm::Load(values + done)));
     Xmm::Store(out, Ymm::Low(bytes));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), Ymm::High(bytes));
   }
   return done;
 }
 
-constexpr Kernel kKernel = {"avx2", EncodeLines, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
 

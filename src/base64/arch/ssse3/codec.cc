@@ -29,11 +29,11 @@ using x86::Xmm;
 // Four groups a step from 16-byte loads; the last four groups of a line are
 // the top 12 of the line's last 16 bytes, so no load reaches past the line
 // (group 15 is written twice, the same both times).
-void EncodeLines(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
   const Xmm::V spread = Spread<Xmm>(0);
   const Xmm::V spread_top = Spread<Xmm>(4);
-  for (std::size_t lines = n / kLineInput; lines > 0;
-       --lines, in += kLineInput, out += kLineOutput) {
+  const std::size_t lines = n / kLineInput;
+  for (std::size_t line = 0; line < lines; ++line, in += kLineInput, out += kLineOutput) {
     Xmm::Store(out, EncodeBlock<Xmm>(Xmm::Load(in), spread));
     Xmm::Store(out + 16, EncodeBlock<Xmm>(Xmm::Load(in + 12), spread));
     Xmm::Store(out + 32, EncodeBlock<Xmm>(Xmm::Load(in + 24), spread));
@@ -42,13 +42,16 @@ void EncodeLines(const unsigned char* in, std::size_t n, unsigned char* out) noe
     out[76] = '\r';
     out[77] = '\n';
   }
+  return lines * kLineInput + x86::EncodeRest(in, n - lines * kLineInput, out);
 }
 
 // Characters 0-15, 16-31, 32-47, 48-63 and 60-75 of a line (60-63 twice);
 // each block's 12 bytes are stored as 16, the next block's overwriting the
 // spare 4, and the last as 12.
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
   static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
+  unsigned char* const start = out;
   std::size_t pos = 0;
   while (n - pos >= kLineOutput - 2) {
     const unsigned char* const line = in + pos;
@@ -69,7 +72,9 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     out += kLineInput;
     pos += last ? kLineOutput - 2 : kLineOutput;
   }
-  return pos;
+  const std::size_t rest = x86::DecodeRest(in + pos, n - pos, out);
+  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
+  return pos + rest;
 }
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
@@ -109,7 +114,7 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
-constexpr Kernel kKernel = {"ssse3", EncodeLines, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The vector operations the Base64 steps use, on a 16-byte vector (SSSE3).
-// The AVX2 kernel has the same ones on 32 bytes (its Ymm), which work as two
+// The AVX2 kernel has the same ones on 32 bytes (Ymm, avx2/lanes.h), which work as two
 // 16-byte lanes: every shuffle stays within its lane. Include inside a
 // target region (see target.h).
 #ifndef VORN_BASE64_ARCH_X86_LANES_H_

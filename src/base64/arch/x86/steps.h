@@ -86,6 +86,29 @@ VORN_STEP void Store12(unsigned char* out, __m128i bytes) {
   std::memcpy(out + 8, &last, 4);
 }
 
+// The groups after the last whole line, four at a time from 16-byte loads
+// of which 12 bytes are used. Returns the bytes taken.
+VORN_STEP std::size_t EncodeRest(const unsigned char* in, std::size_t n, unsigned char* out) {
+  std::size_t done = 0;
+  for (; n - done >= 16; done += 12, out += 16) {
+    Xmm::Store(out, EncodeBlock<Xmm>(Xmm::Load(in + done), Spread<Xmm>(0)));
+  }
+  return done;
+}
+
+// Blocks of 16 alphabet characters after the last whole line, into 12 bytes
+// each. Returns the bytes of text taken.
+VORN_STEP std::size_t DecodeRest(const unsigned char* in, std::size_t n, unsigned char* out) {
+  std::size_t done = 0;
+  for (; n - done >= 16; done += 16, out += 12) {
+    const Xmm::V text = Xmm::Load(in + done);
+    const Xmm::V high = HighNibbles<Xmm>(text);
+    if (!Xmm::AllZero(Misfits<Xmm>(text, high))) break;
+    Store12(out, PackGroups<Xmm>(SixBits<Xmm>(text, high)));
+  }
+  return done;
+}
+
 // Writes the values whose bit is set in `keep`, in order, at out; returns
 // how many. Writes up to 16 bytes.
 VORN_STEP unsigned Compress(__m128i values, unsigned keep, unsigned char* out) {
