@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "base64/arch/x86/target.h"
 #include "base64/tables.h"
@@ -83,15 +84,51 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
          x86::EncodeRest(in, static_cast<std::size_t>(end - in), out);
 }
 
+// Whether CR LF follows the 76 characters of the line at `line`.
+VORN_STEP bool LineBreakAfter(const unsigned char* line) {
+  uint16_t pair;
+  std::memcpy(&pair, line + 76, 2);
+  return pair == ('\n' << 8 | '\r');
+}
+
+// Characters 0-31 and 32-63 of each line; 60-75 (60-63 twice) of two lines
+// together in one block, or alone in 16 bytes.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
   unsigned char* const start = out;
   std::size_t pos = 0;
+  for (; n - pos >= 2 * kLineOutput; pos += 2 * kLineOutput, out += 2 * kLineInput) {
+    const unsigned char* const a = in + pos;
+    const unsigned char* const b = a + kLineOutput;
+    if (!LineBreakAfter(a) || !LineBreakAfter(b)) break;
+    const Ymm::V a0 = Ymm::Load(a);
+    const Ymm::V a1 = Ymm::Load(a + 32);
+    const Ymm::V b0 = Ymm::Load(b);
+    const Ymm::V b1 = Ymm::Load(b + 32);
+    const Ymm::V ends = Ymm::Join(Xmm::Load(a + 60), Xmm::Load(b + 60));
+    const Ymm::V a0_high = HighNibbles<Ymm>(a0);
+    const Ymm::V a1_high = HighNibbles<Ymm>(a1);
+    const Ymm::V b0_high = HighNibbles<Ymm>(b0);
+    const Ymm::V b1_high = HighNibbles<Ymm>(b1);
+    const Ymm::V ends_high = HighNibbles<Ymm>(ends);
+    const Ymm::V misfits =
+        Ymm::Or(Ymm::Or(Ymm::Or(Misfits<Ymm>(a0, a0_high), Misfits<Ymm>(a1, a1_high)),
+                        Ymm::Or(Misfits<Ymm>(b0, b0_high), Misfits<Ymm>(b1, b1_high))),
+                Misfits<Ymm>(ends, ends_high));
+    if (!Ymm::AllZero(misfits)) break;
+    // Each store's spare bytes are overwritten by the next one.
+    const Ymm::V ends_bytes = PackGroups<Ymm>(SixBits<Ymm>(ends, ends_high));
+    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high))));
+    Ymm::Store(out + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high))));
+    Xmm::Store(out + 45, Ymm::Low(ends_bytes));
+    Ymm::Store(out + 57, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high))));
+    Ymm::Store(out + 81, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high))));
+    x86::Store12(out + 102, Ymm::High(ends_bytes));
+  }
   while (n - pos >= kLineOutput - 2) {
     const unsigned char* const line = in + pos;
     const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : line[76] != '\r' || line[77] != '\n') break;
-    // Characters 0-31, 32-63 and 60-75 (60-63 twice).
+    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(line)) break;
     const Ymm::V a = Ymm::Load(line);
     const Ymm::V b = Ymm::Load(line + 32);
     const Xmm::V c = Xmm::Load(line + 60);
