@@ -156,22 +156,18 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
   for (; n - read >= 32; read += 32) {
     const Ymm::V text = Ymm::Load(in + read);
     const Ymm::V high = HighNibbles<Ymm>(text);
-    const unsigned valid = Ymm::Mask(Ymm::Equal8(Misfits<Ymm>(text, high), Ymm::Zero()));
+    const unsigned valid = x86::AlphabetBits<Ymm>(text, high);
     const Ymm::V v = SixBits<Ymm>(text, high);
     if (valid == 0xffffffffu) {
       Ymm::Store(out, v);
       out += 32;
       continue;
     }
-    // "=" is outside the alphabet, so only a block with gaps can hold one.
-    // The values before the first "=" are kept; the scalar rules take over
-    // at the "=".
-    const unsigned pads = Ymm::Mask(Ymm::Equal8(text, Ymm::Set8(static_cast<char>(kPad))));
-    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 32;
+    const unsigned first = x86::FirstPad<Ymm>(text);
     const unsigned keep = first == 32 ? valid : valid & ((1u << first) - 1);
     out += x86::Compress(Ymm::Low(v), keep & 0xffff, out);
     out += x86::Compress(Ymm::High(v), keep >> 16, out);
-    if (pads != 0) {
+    if (first < 32) {
       *produced = static_cast<std::size_t>(out - values);
       return read + first;
     }
@@ -180,10 +176,9 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
   if (n - read >= 16) {
     const Xmm::V text = Xmm::Load(in + read);
     const Xmm::V high = HighNibbles<Xmm>(text);
-    const unsigned valid = Xmm::Mask(Xmm::Equal8(Misfits<Xmm>(text, high), Xmm::Zero()));
-    const unsigned pads = Xmm::Mask(Xmm::Equal8(text, Xmm::Set8(static_cast<char>(kPad))));
-    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 16;
-    out += x86::Compress(SixBits<Xmm>(text, high), valid & ((1u << first) - 1), out);
+    const unsigned first = x86::FirstPad<Xmm>(text);
+    out += x86::Compress(SixBits<Xmm>(text, high),
+                         x86::AlphabetBits<Xmm>(text, high) & ((1u << first) - 1), out);
     read += first;
   }
   *produced = static_cast<std::size_t>(out - values);

@@ -84,20 +84,16 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
   for (; n - read >= 16; read += 16) {
     const Xmm::V text = Xmm::Load(in + read);
     const Xmm::V high = HighNibbles<Xmm>(text);
-    const unsigned valid = Xmm::Mask(Xmm::Equal8(Misfits<Xmm>(text, high), Xmm::Zero()));
+    const unsigned valid = x86::AlphabetBits<Xmm>(text, high);
     const Xmm::V v = SixBits<Xmm>(text, high);
     if (valid == 0xffff) {
       Xmm::Store(out, v);
       out += 16;
       continue;
     }
-    // "=" is outside the alphabet, so only a block with gaps can hold one.
-    // The values before the first "=" are kept; the scalar rules take over
-    // at the "=".
-    const unsigned pads = Xmm::Mask(Xmm::Equal8(text, Xmm::Set8(static_cast<char>(kPad))));
-    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 16;
+    const unsigned first = x86::FirstPad<Xmm>(text);
     out += x86::Compress(v, valid & ((1u << first) - 1), out);
-    if (pads != 0) {
+    if (first < 16) {
       read += first;
       break;
     }

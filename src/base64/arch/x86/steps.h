@@ -69,6 +69,22 @@ VORN_STEP typename W::V SixBits(typename W::V text, typename W::V high) {
   return W::Add8(text, W::Shuffle(offsets, W::Add8(slash, high)));
 }
 
+// One bit for each byte of text that is an alphabet character.
+template <class W>
+VORN_STEP unsigned AlphabetBits(typename W::V text, typename W::V high) {
+  return W::Mask(W::Equal8(Misfits<W>(text, high), W::Zero()));
+}
+
+// Where the first "=" of the text is, or its width when there is none.
+// "=" is outside the alphabet, so only a block with gaps can hold one; the
+// kernels keep the values before it and leave the "=" to the scalar rules.
+template <class W>
+VORN_STEP unsigned FirstPad(typename W::V text) {
+  const unsigned pads = W::Mask(W::Equal8(text, W::Set8(static_cast<char>(kPad))));
+  return pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads))
+                   : static_cast<unsigned>(sizeof(typename W::V));
+}
+
 // Sixteen values a lane into twelve bytes, at the start of the lane (the
 // last four bytes are zero): pairs into 12 bits, pairs of those into 24,
 // then the bytes of each 24-bit number most significant first.
