@@ -1,6 +1,6 @@
 // The Base64 kernels: the scalar code, which is the reference, and the SIMD
 // loops chosen once at run time. A kernel does the bulk of the work in whole
-// blocks; everything else (the last short line, "=", the tail) stays with the
+// blocks; everything else (the last groups, "=", the tail) stays with the
 // scalar rules in transcode.cc.
 #ifndef VORN_BASE64_KERNELS_H_
 #define VORN_BASE64_KERNELS_H_
