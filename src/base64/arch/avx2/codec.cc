@@ -50,6 +50,11 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
   std::size_t lines = n / kLineInput;
   if (lines == 0) return x86::EncodeRest(in, n, out);
   const Ymm::V spread = Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0));
+  const Ymm::V shift =
+      Ymm::Join(_mm_setr_epi8(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1),
+                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const Ymm::V line_break =
+      Ymm::Join(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\r', '\n'), Xmm::Zero());
   // The first groups of all: nothing before them may be read.
   Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Join(Xmm::Load(in), Xmm::Load(in + 12)),
                                    Ymm::Join(Spread<Xmm>(0), Spread<Xmm>(0))));
@@ -57,12 +62,11 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
     Ymm::Store(out + 32, EncodeBlock<Ymm>(Ymm::Load(in + 20), spread));
     // The pair's last block reads 4 bytes past it.
     if (lines >= 2 && static_cast<std::size_t>(end - in) >= 2 * kLineInput + 4) {
-      // Groups 15-18 and the next line's 0-3: all 32 characters go 2 bytes
-      // further on, the first 16 again at their place, then CR LF.
+      // Groups 15-18 and the next line's 0-3, stored from character 62 on
+      // (60 and 61 are written already): the first lane moves 2 bytes down
+      // and takes CR LF at its end.
       const Ymm::V across = EncodeBlock<Ymm>(Ymm::Load(in + 41), spread);
-      Ymm::Store(out + 62, across);
-      Xmm::Store(out + 60, Ymm::Low(across));
-      StoreLineBreak(out + 76);
+      Ymm::Store(out + 62, Ymm::Or(Ymm::Shuffle(across, shift), line_break));
       in += kLineInput;
       out += kLineOutput;
       // Groups 4-11, then 11-18 (11 is written twice, the same).
