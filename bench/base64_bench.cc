@@ -1,6 +1,8 @@
 // Base64 encode and decode of CR LF text, each kernel as its own row, beside
-// the anchors: OpenSSL's block functions, libb64 (speed only: never a
-// reference), and memcpy and memchr of the same bytes.
+// the anchors: the plain AVX2 loops below (our fastest kernel's loop with
+// the line breaks and the block handling taken out), OpenSSL's block
+// functions, libb64 (speed only: never a reference), and memcpy and memchr
+// of the same bytes.
 //
 // Every row counts the bytes of the data (not of the text), so the rates of
 // one size compare directly.
@@ -18,6 +20,15 @@
 
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
+#include "base64/tables.h"
+#include "base64/transcode.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+
+#include "base64/arch/x86/target.h"
+#define VORN_BENCH_PLAIN 1
+#endif
 
 #if defined(VORN_BENCH_OPENSSL)
 #include <openssl/evp.h>
@@ -116,6 +127,99 @@ void VornDecode(benchmark::State& state, const vorn::base64::Kernel* kernel) {
   vorn::base64::ForceKernel(nullptr);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
+
+#if defined(VORN_BENCH_PLAIN)
+VORN_TARGET_BEGIN("avx2")
+}  // namespace
+#include "base64/arch/avx2/lanes.h"
+#include "base64/arch/x86/steps.h"
+namespace {
+
+// The plain encoder: text without line breaks into a buffer given, 24
+// bytes a step, each from one 32-byte load that starts 4 bytes before them
+// (the first from two 16-byte ones); the last groups and the padding as the
+// library writes them.
+std::size_t PlainEncode(const unsigned char* in, std::size_t n, unsigned char* out) {
+  using namespace vorn::base64::x86;
+  unsigned char* const start = out;
+  std::size_t done = 0;
+  if (n >= 28) {
+    Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Join(Xmm::Load(in), Xmm::Load(in + 12)),
+                                     Ymm::Join(Spread<Xmm>(0), Spread<Xmm>(0))));
+    const Ymm::V spread = Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0));
+    for (done = 24, out += 32; n - done >= 28; done += 24, out += 32) {
+      Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Load(in + done - 4), spread));
+    }
+  }
+  for (; n - done >= 3; done += 3) out = vorn::base64::EncodeGroup(in + done, out);
+  if (n > done) out = vorn::base64::EncodeFinal(in + done, static_cast<unsigned>(n - done), out);
+  return static_cast<std::size_t>(out - start);
+}
+
+// The plain decoder, for text without line breaks: 32 characters into 24
+// bytes a step, stored as 32 (the buffer has room), while the block is all
+// alphabet characters; the rest by the library's rules.
+std::size_t PlainDecode(const unsigned char* in, std::size_t n, unsigned char* out) {
+  using namespace vorn::base64::x86;
+  std::size_t pos = 0;
+  unsigned char* const start = out;
+  for (; n - pos >= 32; pos += 32, out += 24) {
+    const Ymm::V text = Ymm::Load(in + pos);
+    const Ymm::V high = HighNibbles<Ymm>(text);
+    if (!Ymm::AllZero(Misfits<Ymm>(text, high))) break;
+    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(text, high))));
+  }
+  out += vorn::base64::DecodeText(in + pos, n - pos, out);
+  return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+VORN_TARGET_END()
+namespace {
+
+// The same bytes' text without line breaks.
+const std::string& CleanText(std::size_t n) {
+  static std::string text[3];
+  const std::size_t i = n == kSizes[0] ? 0 : n == kSizes[1] ? 1 : 2;
+  if (text[i].empty()) {
+    for (char c : Text(n)) {
+      if (c != '\r' && c != '\n') text[i] += c;
+    }
+  }
+  return text[i];
+}
+
+void PlainEncodeRow(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto& data = Data(n);
+  std::vector<unsigned char> out(CleanText(n).size() + 32);
+  if (PlainEncode(data.data(), n, out.data()) != CleanText(n).size() ||
+      std::memcmp(out.data(), CleanText(n).data(), CleanText(n).size()) != 0) {
+    Fail("plain encode differs");
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PlainEncode(data.data(), n, out.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void PlainDecodeRow(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto* text = reinterpret_cast<const unsigned char*>(CleanText(n).data());
+  const std::size_t length = CleanText(n).size();
+  std::vector<unsigned char> out(n + 32);
+  if (PlainDecode(text, length, out.data()) != n ||
+      std::memcmp(out.data(), Data(n).data(), n) != 0) {
+    Fail("plain decode differs");
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PlainDecode(text, length, out.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+#endif
 
 #if defined(VORN_BENCH_OPENSSL)
 void OpensslEncodeBlock(benchmark::State& state) {
@@ -227,6 +331,11 @@ int RegisterAll() {
     benchmark::RegisterBenchmark(("encode/vorn_" + name).c_str(), VornEncode, kernels[i])
         ->Apply(Sizes);
   }
+#if defined(VORN_BENCH_PLAIN)
+  if (vorn::base64::FindKernel("avx2") != nullptr) {
+    benchmark::RegisterBenchmark("encode/plain_avx2", PlainEncodeRow)->Apply(Sizes);
+  }
+#endif
 #if defined(VORN_BENCH_OPENSSL)
   benchmark::RegisterBenchmark("encode/EVP_EncodeBlock", OpensslEncodeBlock)->Apply(Sizes);
 #endif
@@ -240,6 +349,11 @@ int RegisterAll() {
     benchmark::RegisterBenchmark(("decode/vorn_" + name).c_str(), VornDecode, kernels[i])
         ->Apply(Sizes);
   }
+#if defined(VORN_BENCH_PLAIN)
+  if (vorn::base64::FindKernel("avx2") != nullptr) {
+    benchmark::RegisterBenchmark("decode/plain_avx2", PlainDecodeRow)->Apply(Sizes);
+  }
+#endif
 #if defined(VORN_BENCH_OPENSSL)
   benchmark::RegisterBenchmark("decode/EVP_DecodeUpdate", OpensslDecodeUpdate)->Apply(Sizes);
 #endif

@@ -1,5 +1,5 @@
 // Holds the codec, under every kernel this machine runs, to the plain
-// reference in base64_reference.h: encoding
+// model in tests/support/base64_model.h: encoding
 // gives exactly the reference text and decodes back to the input; decoding
 // any text gives exactly the reference bytes, writes nothing past its n + 1
 // byte block and reads nothing past the length it is given. The codec's own
@@ -12,7 +12,7 @@
 
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
-#include "base64_reference.h"
+#include "../tests/support/base64_model.h"
 #include "fuzz_support.h"
 
 namespace vorn {

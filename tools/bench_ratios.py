@@ -3,7 +3,8 @@
 
 Rows are named group/row/size. Each group names its anchor below; a row is
 shown as its rate and as a multiple of the anchor's rate at the same size,
-and of our scalar kernel's where there is one. Rates are bytes per second
+of the plain SIMD loop's (bench/README.md) and of our scalar kernel's where
+there are those. Rates are bytes per second
 when the program counts bytes, otherwise the inverse of the time.
 """
 import json
@@ -15,6 +16,7 @@ ANCHORS = {
     "decode": "EVP_DecodeUpdate",
 }
 SCALAR = "vorn_scalar"
+PLAIN = "plain_avx2"
 
 
 def rate(b):
@@ -45,16 +47,18 @@ def main(paths):
         print(f"{ctx.get('date', '')}, {ctx.get('num_cpus', '?')} CPUs at "
               f"{ctx.get('mhz_per_cpu', '?')} MHz, medians of "
               f"{ctx.get('library_build_type', '')} runs\n")
-        print("| group | row | size | rate | x anchor | x scalar |")
-        print("|---|---|---|---|---|---|")
+        print("| group | row | size | rate | x anchor | x plain | x scalar |")
+        print("|---|---|---|---|---|---|---|")
         for group, row, size in order:
             r = rows[(group, row, size)]
             anchor = rows.get((group, ANCHORS.get(group, ""), size))
             scalar = rows.get((group, SCALAR, size))
+            plain = rows.get((group, PLAIN, size))
             unit = f"{r / 1e9:.2f} GB/s" if r > 1e3 else f"{r:.3g} /s"
             xa = f"{r / anchor:.2f}" if anchor else ""
+            xp = f"{r / plain:.2f}" if plain else ""
             xs = f"{r / scalar:.2f}" if scalar else ""
-            print(f"| {group} | {row} | {size} | {unit} | {xa} | {xs} |")
+            print(f"| {group} | {row} | {size} | {unit} | {xa} | {xp} | {xs} |")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // The Base64 kernels: the scalar code, which is the reference, and the SIMD
 // loops chosen once at run time. A kernel does the bulk of the work in whole
-// blocks; everything else (the last short line, "=", the tail) stays with the
+// blocks; everything else (the last groups, "=", the tail) stays with the
 // scalar rules in transcode.cc.
 #ifndef VORN_BASE64_KERNELS_H_
 #define VORN_BASE64_KERNELS_H_
@@ -12,10 +12,22 @@ namespace base64 {
 
 struct Kernel {
   const char* name;
-  // Encodes `lines` lines of 57 bytes, each into 76 characters and CR LF.
-  void (*encode_lines)(const unsigned char* in, std::size_t lines, unsigned char* out) noexcept;
-  // Null in the scalar kernel, which decodes byte by byte. Otherwise:
-  // translates whole blocks of text into 6-bit values, one byte each, and
+  // Encodes the n / 57 whole lines among the n bytes at in, each into 76
+  // characters and CR LF, then as many groups of the rest as its blocks
+  // take, on the last line. Returns the bytes taken (a multiple of 3); reads
+  // nothing outside the n bytes.
+  std::size_t (*encode)(const unsigned char* in, std::size_t n, unsigned char* out) noexcept;
+  // The decoding steps, all null in the scalar kernel, which decodes byte
+  // by byte.
+  //
+  // Decodes text from its first byte for as long as it is laid out as the
+  // encoder writes it: lines of 76 alphabet characters, each followed by CR
+  // LF or by the end of the text, then blocks of 16 alphabet characters.
+  // Returns the bytes of text taken; *written gets the bytes written, three
+  // for every four characters, and nothing is written beyond them.
+  std::size_t (*decode_lines)(const unsigned char* in, std::size_t n, unsigned char* out,
+                              std::size_t* written) noexcept;
+  // Translates whole blocks of text into 6-bit values, one byte each, and
   // drops every byte outside the alphabet. Stops at the first "=" and
   // before a tail shorter than its smallest block. Returns the bytes read;
   // *produced gets the values written (at most the bytes read; up to 32

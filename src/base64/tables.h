@@ -1,4 +1,4 @@
-// Tables, and the one-group encoding step, shared by the Base64 kernels.
+// Tables, and the encoding of one group, shared by the Base64 kernels.
 #ifndef VORN_BASE64_TABLES_H_
 #define VORN_BASE64_TABLES_H_
 
@@ -25,6 +25,18 @@ inline unsigned char* EncodeGroup(const unsigned char* in, unsigned char* out) n
   out[1] = kAlphabet[(v >> 12) & 63];
   out[2] = kAlphabet[(v >> 6) & 63];
   out[3] = kAlphabet[v & 63];
+  return out + 4;
+}
+
+// The last one or two bytes (rest) into two or three characters and
+// padding: four characters; returns the end of them.
+inline unsigned char* EncodeFinal(const unsigned char* in, unsigned rest,
+                                  unsigned char* out) noexcept {
+  const uint32_t v = (uint32_t{in[0]} << 16) | (rest == 2 ? uint32_t{in[1]} << 8 : 0);
+  out[0] = kAlphabet[v >> 18];
+  out[1] = kAlphabet[(v >> 12) & 63];
+  out[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : kPad;
+  out[3] = kPad;
   return out + 4;
 }
 

@@ -32,24 +32,23 @@ inline unsigned char* PackTail(const unsigned char* values, std::size_t r,
   return out;
 }
 
-// The reference decoder, one byte at a time. An "=" ends the data when it is
-// the first byte or follows a decoded byte; after a passed-over byte it is
-// passed over like one.
-std::size_t DecodeScalar(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
-  const unsigned char* const end = in + n;
+// Whether the byte at pos, which the reading has reached, ends the data: an
+// "=" does when it is the first byte or follows a decoded byte; after a
+// passed-over byte it is passed over like one.
+inline bool EndsData(const unsigned char* text, std::size_t pos) noexcept {
+  return text[pos] == kPad && (pos == 0 || kDecode.value[text[pos - 1]] != kSkip);
+}
+
+// The reference decoder, one byte at a time, from pos on (where the text
+// before holds whole groups).
+std::size_t DecodeScalar(const unsigned char* in, std::size_t n, std::size_t pos,
+                         unsigned char* out) noexcept {
   unsigned char* const start = out;
   unsigned char values[4];
   std::size_t count = 0;
-  bool after_decoded = true;
-  for (; in < end; ++in) {
-    const unsigned char c = *in;
-    if (c == kPad && after_decoded) break;
-    const unsigned char v = kDecode.value[c];
-    if (v == kSkip) {
-      after_decoded = false;
-      continue;
-    }
-    after_decoded = true;
+  for (; pos < n && !EndsData(in, pos); ++pos) {
+    const unsigned char v = kDecode.value[in[pos]];
+    if (v == kSkip) continue;
     values[count++] = v;
     if (count == 4) {
       out = PackGroup(values, out);
@@ -59,19 +58,19 @@ std::size_t DecodeScalar(const unsigned char* in, std::size_t n, unsigned char* 
   return static_cast<std::size_t>(PackTail(values, count, out) - start);
 }
 
-// The SIMD decoders: the kernel turns text into a run of 6-bit values a
-// chunk at a time, dropping passed-over bytes; what it leaves (each "=",
-// and the short tail) goes through the scalar rules byte by byte, appending
-// to the same run; then the run is packed into bytes.
-std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in,
-                             std::size_t n, unsigned char* out) noexcept {
+// The SIMD decoders' general path, from pos on (where the text before holds
+// whole groups): the kernel turns text into a run of 6-bit values a chunk at
+// a time, dropping passed-over bytes; what it leaves (each "=", and the short
+// tail) goes through the scalar rules byte by byte, appending to the same
+// run; then the run is packed into bytes.
+std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in, std::size_t n,
+                             std::size_t pos, unsigned char* out) noexcept {
   constexpr std::size_t kChunk = 8192;
   constexpr std::size_t kStep = 32;
   // Room for the scratch bytes that the kernel writes beyond its values.
   unsigned char values[kChunk + 64];
   unsigned char* const start = out;
   std::size_t count = 0;
-  std::size_t pos = 0;
   bool ended = false;
   for (;;) {
     while (!ended && pos < n && count + kStep <= kChunk) {
@@ -84,12 +83,11 @@ std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in,
       // The kernel stopped at an "=" or before a tail shorter than its block.
       const std::size_t stop = in[pos] == kPad ? pos + 1 : n - pos < kStep ? n : pos + kStep;
       for (; pos < stop; ++pos) {
-        const unsigned char c = in[pos];
-        if (c == kPad && (pos == 0 || kDecode.value[in[pos - 1]] != kSkip)) {
+        if (EndsData(in, pos)) {
           ended = true;
           break;
         }
-        const unsigned char v = kDecode.value[c];
+        const unsigned char v = kDecode.value[in[pos]];
         if (v != kSkip) values[count++] = v;
       }
     }
@@ -106,30 +104,30 @@ std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in,
 }  // namespace
 
 std::size_t EncodeText(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
-  const std::size_t whole_lines = n / kLineInput;
+  const std::size_t lines = n / kLineInput;
+  const std::size_t taken = ActiveKernel().encode(in, n, out);
   unsigned char* const start = out;
-  ActiveKernel().encode_lines(in, whole_lines, out);
-  in += whole_lines * kLineInput;
-  out += whole_lines * kLineOutput;
-  // The last, shorter line: its complete groups, then the final one or two
-  // bytes, which never take a line break.
-  std::size_t rest = n - whole_lines * kLineInput;
+  in += taken;
+  out += lines * kLineOutput + (taken - lines * kLineInput) / 3 * 4;
+  // The rest of the last, shorter line: its complete groups, then the final
+  // one or two bytes, which never take a line break.
+  std::size_t rest = n - taken;
   for (; rest >= 3; rest -= 3, in += 3) out = EncodeGroup(in, out);
-  if (rest > 0) {
-    const uint32_t v = (uint32_t{in[0]} << 16) | (rest == 2 ? uint32_t{in[1]} << 8 : 0);
-    out[0] = kAlphabet[v >> 18];
-    out[1] = kAlphabet[(v >> 12) & 63];
-    out[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : kPad;
-    out[3] = kPad;
-    out += 4;
-  }
+  if (rest > 0) out = EncodeFinal(in, static_cast<unsigned>(rest), out);
   return static_cast<std::size_t>(out - start);
 }
 
 std::size_t DecodeText(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
   const Kernel& kernel = ActiveKernel();
-  return kernel.compact == nullptr ? DecodeScalar(in, n, out)
-                                   : DecodeWithKernel(kernel, in, n, out);
+  if (kernel.decode_lines == nullptr) return DecodeScalar(in, n, 0, out);
+  // The encoder's own layout first; from where it stops, a short rest byte
+  // by byte, a longer one by the general path.
+  std::size_t written = 0;
+  const std::size_t taken = kernel.decode_lines(in, n, out, &written);
+  if (taken == n) return written;
+  constexpr std::size_t kShortRest = 64;
+  return written + (n - taken < kShortRest ? DecodeScalar(in, n, taken, out + written)
+                                           : DecodeWithKernel(kernel, in, n, taken, out + written));
 }
 
 }  // namespace base64

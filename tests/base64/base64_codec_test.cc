@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base64/base64_fixtures.h"
+#include "support/base64_model.h"
 #include "support/test_heap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,64 +32,6 @@ namespace vorn {
 namespace {
 
 using Bytes = std::string;
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// Models of the codec, written for plainness rather than speed, to check
-// every length against.
-
-bool InAlphabet(char c) { return std::memchr(kAlphabet, c, 64) != nullptr; }
-
-int ValueOf(char c) {
-  return static_cast<int>(static_cast<const char*>(std::memchr(kAlphabet, c, 64)) - kAlphabet);
-}
-
-// RFC 4648 Base64 without line breaks, six bits at a time.
-std::string PlainBase64(const Bytes& bytes) {
-  const std::size_t bits = 8 * bytes.size();
-  std::string text;
-  for (std::size_t start = 0; start < bits; start += 6) {
-    int value = 0;
-    for (std::size_t k = start; k < start + 6; ++k) {
-      const int bit = k < bits ? (static_cast<unsigned char>(bytes[k / 8]) >> (7 - k % 8)) & 1 : 0;
-      value = 2 * value + bit;
-    }
-    text += kAlphabet[value];
-  }
-  while (text.size() % 4 != 0) text += '=';
-  return text;
-}
-
-// Our text: plain Base64 with CR LF after every 76 characters of complete
-// groups; the characters of a final 1- or 2-byte group never count.
-std::string ModelEncode(const Bytes& bytes) {
-  const std::string plain = PlainBase64(bytes);
-  const std::size_t complete = 4 * (bytes.size() / 3);
-  std::string text;
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    text += plain[i];
-    if ((i + 1) % 76 == 0 && i + 1 <= complete) text += "\r\n";
-  }
-  return text;
-}
-
-// Every byte outside the alphabet is passed over; an "=" that comes first or
-// right after an alphabet character ends the data. The values' bits, first
-// value highest, give as many whole bytes as they fill.
-Bytes ModelDecode(const std::string& text) {
-  std::vector<int> values;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '=' && (i == 0 || InAlphabet(text[i - 1]))) break;
-    if (InAlphabet(text[i])) values.push_back(ValueOf(text[i]));
-  }
-  Bytes bytes(6 * values.size() / 8, '\0');
-  for (std::size_t k = 0; k < 8 * bytes.size(); ++k) {
-    const int bit = (values[k / 6] >> (5 - k % 6)) & 1;
-    bytes[k / 8] =
-        static_cast<char>(static_cast<unsigned char>(bytes[k / 8]) | (bit << (7 - k % 8)));
-  }
-  return bytes;
-}
 
 std::string WithoutLineBreaks(std::string text) {
   text.erase(
@@ -248,19 +191,19 @@ TEST_F(Base64CodecTest, Rfc4648VectorsBothWays) {
 }
 
 TEST_F(Base64CodecTest, LinesBreakAfterEvery19CompleteGroups) {
-  const std::string line1 = PlainBase64(Ramp(57));
-  const std::string line2 = PlainBase64(Ramp(114).substr(57));
+  const std::string line1 = reference::EncodePlain(Ramp(57));
+  const std::string line2 = reference::EncodePlain(Ramp(114).substr(57));
   ASSERT_EQ(76u, line1.size());
   // The final group does not count towards the line: 55 and 56 bytes fill
   // it exactly and take no break.
-  EXPECT_EQ(PlainBase64(Ramp(55)), Encode(Ramp(55)));
+  EXPECT_EQ(reference::EncodePlain(Ramp(55)), Encode(Ramp(55)));
   EXPECT_EQ(76u, Encode(Ramp(55)).size());
-  EXPECT_EQ(PlainBase64(Ramp(56)), Encode(Ramp(56)));
+  EXPECT_EQ(reference::EncodePlain(Ramp(56)), Encode(Ramp(56)));
   EXPECT_EQ(76u, Encode(Ramp(56)).size());
   // A line of complete groups ends in CR LF, also the last one.
   EXPECT_EQ(line1 + "\r\n", Encode(Ramp(57)));
   const std::string text58 = Encode(Ramp(58));
-  EXPECT_EQ(line1 + "\r\n" + PlainBase64(Ramp(58).substr(57)), text58);
+  EXPECT_EQ(line1 + "\r\n" + reference::EncodePlain(Ramp(58).substr(57)), text58);
   EXPECT_EQ(82u, text58.size());
   EXPECT_EQ("==", text58.substr(80));
   EXPECT_EQ(line1 + "\r\n" + line2 + "\r\n", Encode(Ramp(114)));
@@ -271,8 +214,8 @@ TEST_F(Base64CodecTest, EveryLengthUpTo300MatchesTheModel) {
   for (std::size_t n = 0; n <= 300; ++n) {
     const Bytes bytes = RandomBytes(rng, n);
     const std::string text = Encode(bytes);
-    EXPECT_EQ(ModelEncode(bytes), text) << n << " bytes";
-    EXPECT_EQ(PlainBase64(bytes), WithoutLineBreaks(text)) << n << " bytes";
+    EXPECT_EQ(reference::Encode(bytes), text) << n << " bytes";
+    EXPECT_EQ(reference::EncodePlain(bytes), WithoutLineBreaks(text)) << n << " bytes";
   }
 }
 
@@ -355,7 +298,7 @@ TEST_F(Base64CodecTest, DecodesLeniently) {
 TEST_F(Base64CodecTest, DecodingReadsOnlyTheGivenLength) {
   const std::string text = Encode(Ramp(120)) + "\r\n\x80 ==Zm9v";
   for (std::size_t n = 0; n <= text.size(); ++n) {
-    EXPECT_EQ(ModelDecode(text.substr(0, n)), Decode(text, n)) << n << " bytes";
+    EXPECT_EQ(reference::Decode(text.substr(0, n)), Decode(text, n)) << n << " bytes";
   }
 }
 
@@ -370,7 +313,7 @@ TEST_F(Base64CodecTest, MixedTextsDecodeAsTheModel) {
   for (int i = 0; i < 3000; ++i) {
     std::string text(length(rng), '\0');
     for (char& c : text) c = i % 3 == 0 ? static_cast<char>(any(rng)) : pool[pick(rng)];
-    EXPECT_EQ(ModelDecode(text), Decode(text)) << ::testing::PrintToString(text);
+    EXPECT_EQ(reference::Decode(text), Decode(text)) << ::testing::PrintToString(text);
   }
 }
 

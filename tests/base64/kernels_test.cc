@@ -242,6 +242,32 @@ TEST_P(Base64Kernel, DecodeOfEveryByteInEveryPositionMatchesScalar) {
   }
 }
 
+// The encoder's own lines, which the kernels decode by a path of their own,
+// with one byte changed at every position (and cut there): a line break, an "=", a
+// passed-over byte or another character where each check of that path
+// looks (CR LF after 76 characters, the blocks' edges, the last line).
+TEST_P(Base64Kernel, DecodeOfLinesWithOneByteChangedMatchesScalar) {
+  CodecPair pair(kernel());
+  std::mt19937 rng(19);
+  for (std::size_t n : {114u, 150u, 171u}) {
+    const std::string clean = Encoded(RandomBytes(rng, n));
+    for (std::size_t pos = 0; pos < clean.size(); ++pos) {
+      for (char c : {'=', '\r', '\n', ' ', 'A', '\x80'}) {
+        std::string text = clean;
+        text[pos] = c;
+        pair.Decode(text, static_cast<int32_t>(text.size()));
+      }
+      pair.Decode(clean, static_cast<int32_t>(pos));
+    }
+    // A line without its CR LF, which runs on into the next.
+    for (std::size_t at = 76; at < clean.size(); at += 78) {
+      std::string joined = clean;
+      joined.erase(at, 2);
+      pair.Decode(joined, static_cast<int32_t>(joined.size()));
+    }
+  }
+}
+
 // Big and small results in turn: a reused block must never show what an
 // earlier, longer result left in it.
 TEST_P(Base64Kernel, ResultsAfterLongerOnesMatchScalar) {

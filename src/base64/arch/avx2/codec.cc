@@ -1,9 +1,11 @@
-// AVX2 kernel: 32 characters a step. Built without -m flags: every function
-// carries its own target, and only runs once cpuid and xgetbv have said yes.
+// AVX2 kernel: the shared steps on 32 bytes, two 16-byte lanes, at a time.
 //
-// 32-bit Windows compilers do not realign the stack for 32-byte values, so
-// no __m256i is ever passed, returned by a function that is not inlined, or
-// kept in memory: helpers are always inlined and work on registers only.
+// Built without -mavx2 (see target.h). The 32-bit Windows DLL does keep ymm
+// values on the stack where it runs short of registers; that is safe because
+// GCC realigns the stack of every function that does so, and because every
+// move between a ymm register and memory is an unaligned one.
+// tests/windows/check_no_aligned_ymm.cmake checks the built DLL for aligned
+// ones, in the release and the -O0 build.
 #include "base64/kernels.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -11,154 +13,193 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
-#include "base64/arch/ssse3/steps.h"
+#include "base64/arch/x86/target.h"
 #include "base64/tables.h"
 
-#define VORN_AVX2 __attribute__((target("avx2")))
-#define VORN_AVX2_INLINE static inline __attribute__((always_inline, target("avx2")))
+VORN_TARGET_BEGIN("avx2")
+#include "base64/arch/avx2/lanes.h"
+#include "base64/arch/x86/steps.h"
 
 namespace vorn {
 namespace base64 {
 namespace {
 
-// Four groups of three bytes in each lane into 16 characters, the groups
-// spread by `spread` (the steps of ssse3::EncodeBlock, twice as wide).
-VORN_AVX2_INLINE __m256i Encode32(__m256i in, __m256i spread) {
-  in = _mm256_shuffle_epi8(in, spread);
-  const __m256i t0 = _mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00));
-  const __m256i t1 = _mm256_mulhi_epu16(t0, _mm256_set1_epi32(0x04000040));
-  const __m256i t2 = _mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0));
-  const __m256i t3 = _mm256_mullo_epi16(t2, _mm256_set1_epi32(0x01000010));
-  const __m256i indices = _mm256_or_si256(t1, t3);
-  __m256i cls = _mm256_subs_epu8(indices, _mm256_set1_epi8(51));
-  const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), indices);
-  cls = _mm256_or_si256(cls, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
-  const __m256i offsets =
-      _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0, 71, -4, -4,
-                       -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
-  return _mm256_add_epi8(indices, _mm256_shuffle_epi8(offsets, cls));
+using x86::EncodeBlock;
+using x86::HighNibbles;
+using x86::Misfits;
+using x86::PackGroups;
+using x86::SixBits;
+using x86::Spread;
+using x86::Xmm;
+using x86::Ymm;
+
+VORN_STEP void StoreLineBreak(unsigned char* out) {
+  out[0] = '\r';
+  out[1] = '\n';
 }
 
-VORN_AVX2_INLINE __m128i Load16(const unsigned char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// Eight groups, 24 bytes at p, each lane taking twelve of them.
-VORN_AVX2_INLINE void EncodeEight(const unsigned char* p, unsigned char* out) {
-  const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,
-                                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
-  const __m256i in = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(p)), Load16(p + 12), 1);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Encode32(in, spread));
-}
-
-VORN_AVX2 void EncodeLines(const unsigned char* in, std::size_t lines,
-                           unsigned char* out) noexcept {
-  for (std::size_t line = 0; line < lines; ++line, in += kLineInput, out += kLineOutput) {
-    EncodeEight(in, out);
-    EncodeEight(in + 24, out + 32);
-    // Groups 15 to 18 from the top 12 of the line's last 16 bytes, so no
-    // load reaches past the line; group 15 is written twice, the same.
-    const __m128i spread_top = _mm_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13,
-                                             15, 14);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 60),
-                     ssse3::EncodeBlock(Load16(in + 41), spread_top));
-    out[76] = '\r';
-    out[77] = '\n';
+// A line is 19 groups: 0-7 and 8-15 each take one 32-byte load that starts
+// 4 bytes before them (lane 0 finds its groups from byte 4, lane 1 from byte
+// 0 of its lane); 15-18 go with the next line's 0-3 in one more block, or
+// alone in 16 bytes for a line without a next one.
+std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned char* out) noexcept {
+  const unsigned char* in = start;
+  const unsigned char* const end = in + n;
+  std::size_t lines = n / kLineInput;
+  if (lines == 0) return x86::EncodeRest(in, n, out);
+  const Ymm::V spread = Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0));
+  const Ymm::V shift =
+      Ymm::Join(_mm_setr_epi8(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1),
+                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const Ymm::V line_break =
+      Ymm::Join(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\r', '\n'), Xmm::Zero());
+  // The first groups of all: nothing before them may be read.
+  Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Join(Xmm::Load(in), Xmm::Load(in + 12)),
+                                   Ymm::Join(Spread<Xmm>(0), Spread<Xmm>(0))));
+  for (;;) {
+    Ymm::Store(out + 32, EncodeBlock<Ymm>(Ymm::Load(in + 20), spread));
+    // The pair's last block reads 4 bytes past it.
+    if (lines >= 2 && static_cast<std::size_t>(end - in) >= 2 * kLineInput + 4) {
+      // Groups 15-18 and the next line's 0-3, stored from character 62 on
+      // (60 and 61 are written already): the first lane moves 2 bytes down
+      // and takes CR LF at its end.
+      const Ymm::V across = EncodeBlock<Ymm>(Ymm::Load(in + 41), spread);
+      Ymm::Store(out + 62, Ymm::Or(Ymm::Shuffle(across, shift), line_break));
+      in += kLineInput;
+      out += kLineOutput;
+      // Groups 4-11, then 11-18 (11 is written twice, the same).
+      Ymm::Store(out + 16, EncodeBlock<Ymm>(Ymm::Load(in + 8), spread));
+      Ymm::Store(out + 44, EncodeBlock<Ymm>(Ymm::Load(in + 29), spread));
+      lines -= 2;
+    } else {
+      // Groups 15-18 from the top 12 of the line's last 16 bytes.
+      Xmm::Store(out + 60, EncodeBlock<Xmm>(Xmm::Load(in + 41), Spread<Xmm>(4)));
+      lines -= 1;
+    }
+    StoreLineBreak(out + 76);
+    in += kLineInput;
+    out += kLineOutput;
+    if (lines == 0) break;
+    Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Load(in - 4), spread));
   }
+  return static_cast<std::size_t>(in - start) +
+         x86::EncodeRest(in, static_cast<std::size_t>(end - in), out);
 }
 
-VORN_AVX2 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
-                              std::size_t* produced) noexcept {
-  // See the SSSE3 kernel for how the three tables classify and translate.
-  const __m256i lut_lo = _mm256_setr_epi8(
-      0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B,
-      0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B,
-      0x1B, 0x1A);
-  const __m256i lut_hi = _mm256_setr_epi8(
-      0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-      0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-      0x10, 0x10);
-  const __m256i lut_roll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0,
-                                            0, 0, 0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0,
-                                            0, 0, 0, 0);
-  const __m256i nibble = _mm256_set1_epi8(0x0f);
-  const __m256i pad = _mm256_set1_epi8(static_cast<char>(kPad));
-  const __m256i slash = _mm256_set1_epi8('/');
+// Whether CR LF follows the 76 characters of the line at `line`.
+VORN_STEP bool LineBreakAfter(const unsigned char* line) {
+  uint16_t pair;
+  std::memcpy(&pair, line + 76, 2);
+  return pair == ('\n' << 8 | '\r');
+}
+
+// Characters 0-31 and 32-63 of each line; 60-75 (60-63 twice) of two lines
+// together in one block, or alone in 16 bytes.
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
+  unsigned char* const start = out;
+  std::size_t pos = 0;
+  for (; n - pos >= 2 * kLineOutput; pos += 2 * kLineOutput, out += 2 * kLineInput) {
+    const unsigned char* const a = in + pos;
+    const unsigned char* const b = a + kLineOutput;
+    if (!LineBreakAfter(a) || !LineBreakAfter(b)) break;
+    const Ymm::V a0 = Ymm::Load(a);
+    const Ymm::V a1 = Ymm::Load(a + 32);
+    const Ymm::V b0 = Ymm::Load(b);
+    const Ymm::V b1 = Ymm::Load(b + 32);
+    const Ymm::V ends = Ymm::Join(Xmm::Load(a + 60), Xmm::Load(b + 60));
+    const Ymm::V a0_high = HighNibbles<Ymm>(a0);
+    const Ymm::V a1_high = HighNibbles<Ymm>(a1);
+    const Ymm::V b0_high = HighNibbles<Ymm>(b0);
+    const Ymm::V b1_high = HighNibbles<Ymm>(b1);
+    const Ymm::V ends_high = HighNibbles<Ymm>(ends);
+    const Ymm::V misfits =
+        Ymm::Or(Ymm::Or(Ymm::Or(Misfits<Ymm>(a0, a0_high), Misfits<Ymm>(a1, a1_high)),
+                        Ymm::Or(Misfits<Ymm>(b0, b0_high), Misfits<Ymm>(b1, b1_high))),
+                Misfits<Ymm>(ends, ends_high));
+    if (!Ymm::AllZero(misfits)) break;
+    // Each store's spare bytes are overwritten by the next one.
+    const Ymm::V ends_bytes = PackGroups<Ymm>(SixBits<Ymm>(ends, ends_high));
+    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high))));
+    Ymm::Store(out + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high))));
+    Xmm::Store(out + 45, Ymm::Low(ends_bytes));
+    Ymm::Store(out + 57, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high))));
+    Ymm::Store(out + 81, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high))));
+    x86::Store12(out + 102, Ymm::High(ends_bytes));
+  }
+  while (n - pos >= kLineOutput - 2) {
+    const unsigned char* const line = in + pos;
+    const bool last = n - pos < kLineOutput;
+    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(line)) break;
+    const Ymm::V a = Ymm::Load(line);
+    const Ymm::V b = Ymm::Load(line + 32);
+    const Xmm::V c = Xmm::Load(line + 60);
+    const Ymm::V a_high = HighNibbles<Ymm>(a);
+    const Ymm::V b_high = HighNibbles<Ymm>(b);
+    const Xmm::V c_high = HighNibbles<Xmm>(c);
+    const Ymm::V misfits = Ymm::Or(Ymm::Or(Misfits<Ymm>(a, a_high), Misfits<Ymm>(b, b_high)),
+                                   _mm256_zextsi128_si256(Misfits<Xmm>(c, c_high)));
+    if (!Ymm::AllZero(misfits)) break;
+    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
+    Ymm::Store(out + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
+    x86::Store12(out + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
+    out += kLineInput;
+    pos += last ? kLineOutput - 2 : kLineOutput;
+  }
+  const std::size_t rest = x86::DecodeRest(in + pos, n - pos, out);
+  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
+  return pos + rest;
+}
+
+std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
+                    std::size_t* produced) noexcept {
   std::size_t read = 0;
   unsigned char* out = values;
   for (; n - read >= 32; read += 32) {
-    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read));
-    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(text, 4), nibble);
-    const __m256i lo = _mm256_and_si256(text, nibble);
-    const __m256i bad =
-        _mm256_and_si256(_mm256_shuffle_epi8(lut_lo, lo), _mm256_shuffle_epi8(lut_hi, hi));
-    const unsigned valid = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bad, _mm256_setzero_si256())));
-    const __m256i v = _mm256_add_epi8(
-        text, _mm256_shuffle_epi8(lut_roll, _mm256_add_epi8(_mm256_cmpeq_epi8(text, slash), hi)));
+    const Ymm::V text = Ymm::Load(in + read);
+    const Ymm::V high = HighNibbles<Ymm>(text);
+    const unsigned valid = x86::AlphabetBits<Ymm>(text, high);
+    const Ymm::V v = SixBits<Ymm>(text, high);
     if (valid == 0xffffffffu) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+      Ymm::Store(out, v);
       out += 32;
       continue;
     }
-    // "=" is outside the alphabet, so only a block with gaps can hold one.
-    // The values before the first "=" are kept; the scalar rules take over
-    // at the "=".
-    const unsigned pads = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, pad)));
-    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 32;
+    const unsigned first = x86::FirstPad<Ymm>(text);
     const unsigned keep = first == 32 ? valid : valid & ((1u << first) - 1);
-    out += ssse3::Compress(_mm256_castsi256_si128(v), keep & 0xffff, out);
-    out += ssse3::Compress(_mm256_extracti128_si256(v, 1), keep >> 16, out);
-    if (pads != 0) {
+    out += x86::Compress(Ymm::Low(v), keep & 0xffff, out);
+    out += x86::Compress(Ymm::High(v), keep >> 16, out);
+    if (first < 32) {
       *produced = static_cast<std::size_t>(out - values);
       return read + first;
     }
   }
   // One more half block, so that less is left to the scalar rules.
   if (n - read >= 16) {
-    const __m128i text = Load16(in + read);
-    const __m128i nib = _mm_set1_epi8(0x0f);
-    const __m128i hi = _mm_and_si128(_mm_srli_epi32(text, 4), nib);
-    const __m128i lo = _mm_and_si128(text, nib);
-    const __m128i bad = _mm_and_si128(_mm_shuffle_epi8(_mm256_castsi256_si128(lut_lo), lo),
-                                      _mm_shuffle_epi8(_mm256_castsi256_si128(lut_hi), hi));
-    const unsigned valid =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())));
-    const __m128i v = _mm_add_epi8(
-        text, _mm_shuffle_epi8(_mm256_castsi256_si128(lut_roll),
-                               _mm_add_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('/')), hi)));
-    const unsigned pads = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(static_cast<char>(kPad)))));
-    const unsigned first = pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads)) : 16;
-    out += ssse3::Compress(v, valid & ((1u << first) - 1), out);
+    const Xmm::V text = Xmm::Load(in + read);
+    const Xmm::V high = HighNibbles<Xmm>(text);
+    const unsigned first = x86::FirstPad<Xmm>(text);
+    out += x86::Compress(SixBits<Xmm>(text, high),
+                         x86::AlphabetBits<Xmm>(text, high) & ((1u << first) - 1), out);
     read += first;
   }
   *produced = static_cast<std::size_t>(out - values);
   return read;
 }
 
-VORN_AVX2 std::size_t Pack(const unsigned char* values, std::size_t count,
-                           unsigned char* out) noexcept {
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
-                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
   std::size_t done = 0;
   for (; count - done >= 32; done += 32, out += 24) {
-    // Pairs into 12 bits, pairs of those into 24, the bytes of each 24-bit
-    // number most significant first, then the two lanes' 12 bytes joined.
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + done));
-    const __m256i pairs = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
-    const __m256i quads = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-    const __m256i bytes =
-        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(quads, order), join);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
+    const Ymm::V bytes = Ymm::Join24(PackGroups<Ymm>(Ymm::Load(values + done)));
+    Xmm::Store(out, Ymm::Low(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), Ymm::High(bytes));
   }
   return done;
 }
 
-constexpr Kernel kKernel = {"avx2", EncodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
 
@@ -166,6 +207,8 @@ const Kernel* const kAvx2Kernel = &kKernel;
 
 }  // namespace base64
 }  // namespace vorn
+
+VORN_TARGET_END()
 
 #else
 

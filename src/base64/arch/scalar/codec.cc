@@ -6,17 +6,19 @@ namespace vorn {
 namespace base64 {
 namespace {
 
-void EncodeLines(const unsigned char* in, std::size_t lines, unsigned char* out) noexcept {
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
+  const std::size_t lines = n / kLineInput;
   for (std::size_t line = 0; line < lines; ++line) {
     for (int g = 0; g < kGroupsPerLine; ++g, in += 3) out = EncodeGroup(in, out);
     *out++ = '\r';
     *out++ = '\n';
   }
+  return lines * kLineInput;
 }
 
 }  // namespace
 
-const Kernel kScalarKernel = {"scalar", EncodeLines, nullptr, nullptr};
+const Kernel kScalarKernel = {"scalar", Encode, nullptr, nullptr, nullptr};
 
 }  // namespace base64
 }  // namespace vorn

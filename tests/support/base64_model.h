@@ -1,8 +1,9 @@
 // A deliberately plain Base64 encoder and decoder, one byte at a time,
-// written from the rules rather than for speed. The fuzzers hold the codec to
-// it: whatever the codec's fast paths do, their output must match these.
-#ifndef VORN_FUZZ_BASE64_REFERENCE_H_
-#define VORN_FUZZ_BASE64_REFERENCE_H_
+// written from the rules rather than for speed. The unit tests and the fuzz
+// target hold the codec to it: whatever the codec's fast paths do, their
+// output must match these.
+#ifndef VORN_TESTS_SUPPORT_BASE64_MODEL_H_
+#define VORN_TESTS_SUPPORT_BASE64_MODEL_H_
 
 #include <cstddef>
 #include <string>
@@ -26,12 +27,10 @@ inline char Digit(unsigned v) {
   return kDigits[v & 63];
 }
 
-// Groups of three bytes give four characters; CR LF after every 19th
-// complete group (76 characters), also after the last one; a final one or
-// two bytes give "xx==" or "xxx=" and never a line break.
-inline std::string Encode(const unsigned char* data, std::size_t count) {
+// RFC 4648 text without line breaks: groups of three bytes give four
+// characters; a final one or two bytes give "xx==" or "xxx=".
+inline std::string EncodePlain(const unsigned char* data, std::size_t count) {
   std::string out;
-  std::size_t groups_on_line = 0;
   std::size_t i = 0;
   for (; i + 3 <= count; i += 3) {
     unsigned v = (unsigned{data[i]} << 16) | (unsigned{data[i + 1]} << 8) | data[i + 2];
@@ -39,10 +38,6 @@ inline std::string Encode(const unsigned char* data, std::size_t count) {
     out += Digit(v >> 12);
     out += Digit(v >> 6);
     out += Digit(v);
-    if (++groups_on_line == 19) {
-      out += "\r\n";
-      groups_on_line = 0;
-    }
   }
   const std::size_t rest = count - i;
   if (rest == 1) {
@@ -56,6 +51,20 @@ inline std::string Encode(const unsigned char* data, std::size_t count) {
     out += Digit(v >> 12);
     out += Digit(v >> 6);
     out += '=';
+  }
+  return out;
+}
+
+// The library's text: the plain text with CR LF after every 19th complete
+// group (76 characters), also after the last one; the characters of a final
+// one or two bytes never count towards a line.
+inline std::string Encode(const unsigned char* data, std::size_t count) {
+  const std::string plain = EncodePlain(data, count);
+  const std::size_t complete = 4 * (count / 3);
+  std::string out;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    out += plain[i];
+    if ((i + 1) % 76 == 0 && i + 1 <= complete) out += "\r\n";
   }
   return out;
 }
@@ -91,7 +100,18 @@ inline std::string Decode(const unsigned char* text, std::size_t n) {
   return out;
 }
 
+// The same for the bytes of a string.
+inline std::string EncodePlain(const std::string& bytes) {
+  return EncodePlain(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+inline std::string Encode(const std::string& bytes) {
+  return Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+inline std::string Decode(const std::string& text) {
+  return Decode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 }  // namespace reference
 }  // namespace vorn
 
-#endif  // VORN_FUZZ_BASE64_REFERENCE_H_
+#endif  // VORN_TESTS_SUPPORT_BASE64_MODEL_H_

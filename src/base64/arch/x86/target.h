@@ -1,0 +1,21 @@
+// Compiles the functions between VORN_TARGET_BEGIN("isa") and
+// VORN_TARGET_END() for that instruction set, without -m flags for the whole
+// file: the code only runs once the processor has said it supports it.
+#ifndef VORN_BASE64_ARCH_X86_TARGET_H_
+#define VORN_BASE64_ARCH_X86_TARGET_H_
+
+#define VORN_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#if defined(__clang__)
+#define VORN_TARGET_BEGIN(isa) \
+  VORN_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define VORN_TARGET_END() VORN_PRAGMA(clang attribute pop)
+#else
+#define VORN_TARGET_BEGIN(isa) VORN_PRAGMA(GCC push_options) VORN_PRAGMA(GCC target(isa))
+#define VORN_TARGET_END() VORN_PRAGMA(GCC pop_options)
+#endif
+
+// Every helper is inlined, also at -O0, so that no vector is passed to or
+// returned from a call.
+#define VORN_STEP static inline __attribute__((always_inline))
+
+#endif  // VORN_BASE64_ARCH_X86_TARGET_H_
