@@ -3,7 +3,6 @@
 # top-level CMakeLists.txt after the VORN_Utils target is defined and the
 # export files are written (cmake/Exports.cmake).
 enable_language(RC)
-include(GNUInstallDirs)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VORN_WINDOWS_ARCH x64)
@@ -15,6 +14,23 @@ else()
   set(vorn_def ${VORN_EXPORTS_DEF})
   set(vorn_llvm_machine i386)
 endif()
+
+# Installed as Windows developers keep both widths side by side: the DLL in
+# bin/x86/ or bin/x64/, the import libraries and the rest of lib/ in
+# lib/x86/ or lib/x64/ (the Windows zip holds both, see Packaging.cmake).
+# A tree configured before this rule holds GNUInstallDirs' plain bin and
+# lib: those give way too.
+foreach(kind BIN LIB)
+  string(TOLOWER ${kind} plain)
+  if(NOT DEFINED CACHE{CMAKE_INSTALL_${kind}DIR} OR CMAKE_INSTALL_${kind}DIR STREQUAL plain)
+    set(CMAKE_INSTALL_${kind}DIR ${plain}/${VORN_WINDOWS_ARCH} CACHE PATH
+      "Installed below the prefix (${plain}/x86 or ${plain}/x64)" FORCE)
+  endif()
+endforeach()
+if(VORN_INSTALL_CMAKEDIR STREQUAL "lib/cmake/VORN_Utils")
+  unset(VORN_INSTALL_CMAKEDIR CACHE)
+endif()
+include(GNUInstallDirs)
 
 # The DLL and every test program land in one directory, where Windows looks
 # for the DLLs a program imports.

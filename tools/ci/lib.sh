@@ -43,3 +43,26 @@ run_preset() {
   cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
   ctest --preset "$preset" -j "$(njobs)"
 }
+
+# Configures and builds the Windows preset $1, then runs its ctest under
+# Wine in the private prefix in its build tree ($2: win32 or win64); the
+# remaining arguments go to ctest. One wineserver stays up for the whole
+# run: without it every test waits seconds for a server of its own to come
+# and go. It goes away at the end, also when a test fails.
+run_wine_preset() {
+  local preset=$1 arch=$2
+  shift 2
+  echo "== $preset: configure, build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
+  (
+    export WINEPREFIX="$PWD/build/$preset/wineprefix"
+    cmake/wine-run.sh "--$arch" "$WINEPREFIX" --init  # creates the prefix once, about 10 s
+    wineserver -w                                     # the server of that first boot
+    wineserver -p
+    trap 'wineserver -k || true' EXIT
+    cmake/wine-run.sh "--$arch" "$WINEPREFIX" --init  # Wine's services, under this server
+    echo "== $preset: test under Wine"
+    ctest --preset "$preset" -j "$(njobs)" "$@"
+  )
+}
