@@ -8,11 +8,11 @@
 # Exits with the program's status.
 #
 # "wine-run.sh [--win64] PREFIX --init" creates the prefix if needed and
-# starts Wine's own background processes (services and device drivers) with no terminal
-# or pipe attached. Do that after starting a persistent server
-# (wineserver -p): otherwise the first program started would start them,
-# they would inherit its output, and whoever reads that output (ctest, for
-# one) would wait for them until the server goes away.
+# starts Wine's own background processes (services and device drivers)
+# with no terminal or pipe attached. Do that after starting a persistent
+# server (wineserver -p): otherwise the first program started would start
+# them, they would inherit its output, and whoever reads that output
+# (ctest, for one) would wait for them until the server goes away.
 set -eu
 arch=win32
 case "${1:-}" in

@@ -44,6 +44,15 @@ run_preset() {
   ctest --preset "$preset" -j "$(njobs)"
 }
 
+# Lets the Windows preset $2 run its tests in the Wine prefix of preset $1
+# (a link, made once): a prefix takes 10 s or more to create, and the two
+# builds of one width need the same.
+share_wine_prefix() {
+  local from=$1 to=$2
+  mkdir -p "build/$to"
+  [ -e "build/$to/wineprefix" ] || ln -s "../$from/wineprefix" "build/$to/wineprefix"
+}
+
 # Configures and builds the Windows preset $1, then runs its ctest under
 # Wine in the private prefix in its build tree ($2: win32 or win64); the
 # remaining arguments go to ctest. One wineserver stays up for the whole

@@ -17,6 +17,7 @@ ensure_packages --with-recommends wine wine32:i386
 # stack that a host may call with, and runs code that the optimiser would
 # have folded away.
 run_wine_preset mingw32 win32
+share_wine_prefix mingw32 mingw32-debug
 run_wine_preset mingw32-debug win32
 
 # Two builds of the same sources in two directories give the same DLL and

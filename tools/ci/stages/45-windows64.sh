@@ -10,6 +10,7 @@ ensure_packages --with-recommends wine64
 # and the -O0 build, which spills every one, is where an aligned move would
 # show (windows.no_aligned_ymm_moves).
 run_wine_preset mingw64 win64
+share_wine_prefix mingw64 mingw64-debug
 run_wine_preset mingw64-debug win64
 
 tests/windows/check_reproducible.sh mingw64
