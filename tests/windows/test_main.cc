@@ -4,10 +4,11 @@
 // the result reporter) in a registry that starts one watcher thread for each
 // thread that touches it, the first time it does. A test that takes a few
 // milliseconds returns, and the process ends, while that watcher may still
-// be starting. Wine 8 does not survive this: the starting thread is sent the
-// termination signal before it has its thread data, and the Wine process
-// dies of SIGSEGV after the results were printed (about once in 200 runs of
-// a short test that uses SCOPED_TRACE, on a loaded machine).
+// be starting. 32-bit Wine 8 does not survive this: the signal that ends
+// the process reaches the new thread before Wine has set up its thread
+// data, the handler faults, and the process dies of SIGSEGV after its
+// results were printed (about once in 200 runs of a short test that uses
+// SCOPED_TRACE, on a loaded machine; never seen under 64-bit Wine).
 //
 // So the main thread's watcher is started here, before any test, and the
 // tests begin once it has run its thread-attach notifications, which Wine

@@ -61,17 +61,22 @@ share_wine_prefix() {
 run_wine_preset() {
   local preset=$1 arch=$2
   shift 2
+  local start=$SECONDS
   echo "== $preset: configure, build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
+  echo "== $preset: built in $((SECONDS - start)) s"
   (
+    start=$SECONDS
     export WINEPREFIX="$PWD/build/$preset/wineprefix"
     cmake/wine-run.sh "--$arch" "$WINEPREFIX" --init  # creates the prefix once, about 10 s
     wineserver -w                                     # the server of that first boot
     wineserver -p
     trap 'wineserver -k || true' EXIT
     cmake/wine-run.sh "--$arch" "$WINEPREFIX" --init  # Wine's services, under this server
-    echo "== $preset: test under Wine"
+    echo "== $preset: Wine ready in $((SECONDS - start)) s; test under Wine"
+    start=$SECONDS
     ctest --preset "$preset" -j "$(njobs)" "$@"
+    echo "== $preset: tested in $((SECONDS - start)) s"
   )
 }
