@@ -23,3 +23,5 @@ fi
 cmake build/mingw32 -DVORN_PACKAGE_WITH="$PWD/build/mingw64" >/dev/null
 cmake --build build/mingw32 --target VORN_Utils -j "$(njobs)" >/dev/null
 ctest --test-dir build/mingw32 -R '^windows\.package$' --output-on-failure
+# Leave the 32-bit build as stage 40 configures it.
+cmake build/mingw32 -UVORN_PACKAGE_WITH >/dev/null
