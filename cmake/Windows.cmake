@@ -1,22 +1,42 @@
-# The Windows side of VORN_Utils: VORN_Utils.dll with its export table,
-# version resource and import libraries. Included by the top-level
-# CMakeLists.txt after the VORN_Utils target is defined.
+# The Windows side of VORN_Utils: VORN_Utils.dll (x86 or x64) with its
+# export table, version resource and import libraries. Included by the
+# top-level CMakeLists.txt after the VORN_Utils target is defined and the
+# export files are written (cmake/Exports.cmake).
 enable_language(RC)
-include(GNUInstallDirs)
 
-set(vorn_def ${PROJECT_SOURCE_DIR}/src/library/VORN_Utils.def)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VORN_WINDOWS_ARCH x64)
+  # x64 names carry no decoration: the same names and ordinals, plain.
+  set(vorn_def ${VORN_EXPORTS_DIR}/VORN_Utils-x64.def)
+  set(vorn_llvm_machine i386:x86-64)
+else()
+  set(VORN_WINDOWS_ARCH x86)
+  set(vorn_def ${VORN_EXPORTS_DEF})
+  set(vorn_llvm_machine i386)
+endif()
+
+# Installed as Windows developers keep both widths side by side: the DLL in
+# bin/x86/ or bin/x64/, the import libraries and the rest of lib/ in
+# lib/x86/ or lib/x64/ (the Windows zip holds both, see Packaging.cmake).
+# A tree configured before this rule holds GNUInstallDirs' plain bin and
+# lib: those give way too.
+foreach(kind BIN LIB)
+  string(TOLOWER ${kind} plain)
+  if(NOT DEFINED CACHE{CMAKE_INSTALL_${kind}DIR} OR CMAKE_INSTALL_${kind}DIR STREQUAL plain)
+    set(CMAKE_INSTALL_${kind}DIR ${plain}/${VORN_WINDOWS_ARCH} CACHE PATH
+      "Installed below the prefix (${plain}/x86 or ${plain}/x64)" FORCE)
+  endif()
+endforeach()
+if(VORN_INSTALL_CMAKEDIR STREQUAL "lib/cmake/VORN_Utils")
+  unset(VORN_INSTALL_CMAKEDIR CACHE)
+endif()
+include(GNUInstallDirs)
 
 # The DLL and every test program land in one directory, where Windows looks
 # for the DLLs a program imports.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
-
-# Hosts do not have the MinGW runtime DLLs (libgcc_s, libstdc++,
-# libwinpthread): link them in, here and in every program built after this.
-if(MINGW)
-  add_link_options(-static)
-endif()
 
 configure_file(${PROJECT_SOURCE_DIR}/src/library/VORN_Utils.rc.in
   ${PROJECT_BINARY_DIR}/VORN_Utils.rc @ONLY)
@@ -29,31 +49,41 @@ set_target_properties(VORN_Utils PROPERTIES
   LINK_DEPENDS ${vorn_def})
 
 if(MINGW)
-  # The .def fixes names and ordinals; --kill-at drops the @N from the
-  # exported names. No other symbol is exported.
-  target_link_options(VORN_Utils PRIVATE -static ${vorn_def} -Wl,--kill-at)
+  # The .def fixes names and ordinals; on x86 --kill-at drops the @N from
+  # the exported names. No other symbol is exported. No time stamp goes into
+  # the image, so that the same sources give the same file; ld keeps its
+  # defaults of relocatable (DYNAMIC_BASE), NX_COMPAT and, on x64,
+  # HIGH_ENTROPY_VA, which windows.export_table checks.
+  target_link_options(VORN_Utils PRIVATE ${vorn_def} -Wl,--kill-at -Wl,--no-insert-timestamp)
 
-  # The import library that ld writes names the functions without @N, which
-  # a host compiled against the __stdcall declarations cannot link with.
-  # Write it again from the decorated .def, and a VORN_Utils.lib the same
-  # way for hosts whose linker looks for that name.
+  # The import library that ld writes names the x86 functions without @N,
+  # which a host compiled against the __stdcall declarations cannot link
+  # with. Write it again from the .def with GNU dlltool for GNU linkers, and
+  # VORN_Utils.lib with llvm-dlltool for the others: its members are
+  # short import records, which every linker takes at its defaults (x86
+  # /SAFESEH included, which refuses dlltool's members). Both are written in
+  # their own directory under their own plain names, so no path of the build
+  # machine goes into them.
   if(CMAKE_DLLTOOL)
     set(VORN_DLLTOOL ${CMAKE_DLLTOOL})
   else()
     find_program(VORN_DLLTOOL NAMES ${VORN_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
   endif()
+  find_program(VORN_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 REQUIRED)
   set(vorn_lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/VORN_Utils.lib)
   add_custom_command(TARGET VORN_Utils POST_BUILD
     COMMAND ${VORN_DLLTOOL} -k --def ${vorn_def} --dllname VORN_Utils.dll
-            --output-lib $<TARGET_LINKER_FILE:VORN_Utils>
-    COMMAND ${VORN_DLLTOOL} -k --def ${vorn_def} --dllname VORN_Utils.dll
-            --output-lib ${vorn_lib}
+            --output-lib $<TARGET_LINKER_FILE_NAME:VORN_Utils>
+    COMMAND ${VORN_LLVM_DLLTOOL} -m ${vorn_llvm_machine} -k -d ${vorn_def}
+            -D VORN_Utils.dll -l VORN_Utils.lib
+    WORKING_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}
     BYPRODUCTS ${vorn_lib}
     COMMENT "Writing the import libraries of VORN_Utils.dll"
     VERBATIM)
 
   # The DLL, its import library and the header are installed with the
   # other targets; these two belong to Windows alone.
-  install(FILES ${vorn_lib} ${vorn_def}
-    DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(FILES ${vorn_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(FILES ${vorn_def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    RENAME VORN_Utils.def)
 endif()

@@ -1,25 +1,29 @@
 #!/bin/sh
-# wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+# wine-run.sh [--win32|--win64] PREFIX PROGRAM [ARGUMENT...]
 #
-# Runs a Windows program under Wine in the 32-bit prefix PREFIX, creating
-# the prefix on first use. Quiet (no debug channels, no Mono or Gecko
-# installer), reads nothing from the terminal, and gives up after
-# VORN_WINE_TIMEOUT seconds (300 unless set). Exits with the program's
-# status.
+# Runs a Windows program under Wine in PREFIX, a 32-bit prefix (the
+# default) or a 64-bit one, creating the prefix on first use. Quiet (no
+# debug channels, no Mono or Gecko installer), reads nothing from the
+# terminal, and gives up after VORN_WINE_TIMEOUT seconds (300 unless set).
+# Exits with the program's status.
 #
-# "wine-run.sh PREFIX --init" creates the prefix if needed and starts Wine's
-# own background processes (services and device drivers) with no terminal
-# or pipe attached. Do that after starting a persistent server
-# (wineserver -p): otherwise the first program started would start them,
-# they would inherit its output, and whoever reads that output (ctest, for
-# one) would wait for them until the server goes away.
+# "wine-run.sh [--win64] PREFIX --init" creates the prefix if needed and
+# starts Wine's own background processes (services and device drivers)
+# with no terminal or pipe attached. Do that after starting a persistent
+# server (wineserver -p): otherwise the first program started would start
+# them, they would inherit its output, and whoever reads that output
+# (ctest, for one) would wait for them until the server goes away.
 set -eu
-[ $# -ge 2 ] || { echo "usage: $0 PREFIX PROGRAM [ARGUMENT...]" >&2; exit 2; }
+arch=win32
+case "${1:-}" in
+  --win32|--win64) arch=${1#--}; shift ;;
+esac
+[ $# -ge 2 ] || { echo "usage: $0 [--win32|--win64] PREFIX PROGRAM [ARGUMENT...]" >&2; exit 2; }
 prefix=$1
 shift
 
 export WINEPREFIX="$prefix"
-export WINEARCH=win32
+export WINEARCH=$arch
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY WAYLAND_DISPLAY

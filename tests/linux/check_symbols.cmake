@@ -1,5 +1,6 @@
 # Lists the defined dynamic symbols of LIBRARY and compares them with the
-# thirteen exports.
+# names of the export list DEF.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Exports.cmake)
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -13,13 +14,11 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT found)
-set(expected
-  VORN_AddCommand VORN_AddContent VORN_AddToken VORN_Base64Decode
-  VORN_Base64Encode VORN_Base64FreeMem VORN_GetCommand VORN_GetContent
-  VORN_GetExpression VORN_GetSyntaxStr VORN_GetToken VORN_SetContent
-  VORN_SyntaxFreeMem)
+vorn_read_exports(${DEF})
+set(expected ${VORN_EXPORT_NAMES})
 list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported: ${found}\nexpected: ${expected}")
 endif()
-message(STATUS "exactly the thirteen exports")
+list(LENGTH expected count)
+message(STATUS "exactly the ${count} exports")

@@ -1,11 +1,34 @@
-# Reads the export and import tables of DLL with OBJDUMP (objdump -p) and
-# compares them with the thirteen exports, their ordinals, and the system
-# DLLs that a host has.
+# Reads the headers, export and import tables of DLL with OBJDUMP
+# (objdump -p) and compares them with the export list DEF, the image kind of
+# ARCH (x86: PE32, x64: PE32+), the security flags that hosts expect, and
+# the system DLLs that a host has.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Exports.cmake)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
 endif()
 string(REPLACE "\n" ";" lines "${out}")
+
+if(ARCH STREQUAL x64)
+  set(kind "file format pei-x86-64;Magic[ \t]+020b[ \t]+\\(PE32\\+\\)")
+  set(flags DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA)
+else()
+  set(kind "file format pei-i386;Magic[ \t]+010b[ \t]+\\(PE32\\)")
+  set(flags DYNAMIC_BASE NX_COMPAT)
+endif()
+foreach(pattern IN LISTS kind)
+  if(NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "${DLL} is not an ${ARCH} image: no \"${pattern}\"")
+  endif()
+endforeach()
+foreach(flag IN LISTS flags)
+  if(NOT out MATCHES "\n[ \t]+${flag}\n")
+    message(FATAL_ERROR "${DLL} lacks ${flag} in its DllCharacteristics")
+  endif()
+endforeach()
+if(out MATCHES "Time/Date[ \t]+([^\n]+)" AND NOT CMAKE_MATCH_1 MATCHES "1970")
+  message(FATAL_ERROR "${DLL} carries a link time stamp: ${CMAKE_MATCH_1}")
+endif()
 
 set(base)
 set(in_names OFF)
@@ -27,11 +50,11 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(expected
-  1:VORN_GetCommand 2:VORN_GetExpression 3:VORN_GetToken 4:VORN_Base64Encode
-  5:VORN_Base64Decode 6:VORN_Base64FreeMem 7:VORN_AddCommand 8:VORN_AddToken
-  9:VORN_GetSyntaxStr 10:VORN_SyntaxFreeMem 11:VORN_GetContent
-  12:VORN_AddContent 13:VORN_SetContent)
+vorn_read_exports(${DEF})
+set(expected)
+foreach(name ordinal IN ZIP_LISTS VORN_EXPORT_NAMES VORN_EXPORT_ORDINALS)
+  list(APPEND expected "${ordinal}:${name}")
+endforeach()
 list(SORT exports)
 list(SORT expected)
 if(NOT exports STREQUAL expected)
@@ -43,4 +66,6 @@ list(SORT imports)
 if(NOT imports STREQUAL "kernel32.dll;msvcrt.dll")
   message(FATAL_ERROR "imports ${imports}; a host has only kernel32.dll and msvcrt.dll")
 endif()
-message(STATUS "thirteen exports at ordinals 1 to 13; imports kernel32.dll and msvcrt.dll")
+list(LENGTH expected count)
+message(STATUS "${ARCH} image with ${flags}, no time stamp; ${count} exports at their "
+               "ordinals; imports kernel32.dll and msvcrt.dll")

@@ -1,6 +1,8 @@
-# GCC does not realign the stack for 32-byte values on 32-bit Windows, so an
-# aligned AVX load or store of a spilled ymm register may fault in a host's
-# thread. The DLL must hold none: disassemble it and look.
+# An aligned AVX move (vmovdqa, vmovaps, vmovapd) of a ymm register faults
+# unless its address is a multiple of 32, and on the stack nothing promises
+# that: x64 Windows aligns it to 16 and GCC does not realign a frame there;
+# on x86 only a function that realigns its own frame has it. The DLL must
+# hold no such move: disassemble it and look.
 execute_process(COMMAND ${OBJDUMP} -d ${DLL} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")

@@ -17,16 +17,12 @@ inline constexpr char kModuleName[] = "VORN_Utils.dll";
 struct ExportEntry {
   const char* name;
   int ordinal;
-  int argument_bytes;  // what the callee removes from the stack
+  int argument_bytes;  // what a 32-bit callee removes from the stack
 };
 
-// The export table a host relies on.
+// The export table a host relies on, written from the library's .def.
 inline constexpr ExportEntry kExports[] = {
-    {"VORN_GetCommand", 1, 16},    {"VORN_GetExpression", 2, 12}, {"VORN_GetToken", 3, 24},
-    {"VORN_Base64Encode", 4, 8},   {"VORN_Base64Decode", 5, 8},   {"VORN_Base64FreeMem", 6, 0},
-    {"VORN_AddCommand", 7, 8},     {"VORN_AddToken", 8, 16},      {"VORN_GetSyntaxStr", 9, 0},
-    {"VORN_SyntaxFreeMem", 10, 0}, {"VORN_GetContent", 11, 8},    {"VORN_AddContent", 12, 8},
-    {"VORN_SetContent", 13, 8},
+#include "exports_table.inc"
 };
 
 class Library {

@@ -43,3 +43,40 @@ run_preset() {
   cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
   ctest --preset "$preset" -j "$(njobs)"
 }
+
+# Lets the Windows preset $2 run its tests in the Wine prefix of preset $1
+# (a link, made once): a prefix takes 10 s or more to create, and the two
+# builds of one width need the same.
+share_wine_prefix() {
+  local from=$1 to=$2
+  mkdir -p "build/$to"
+  [ -e "build/$to/wineprefix" ] || ln -s "../$from/wineprefix" "build/$to/wineprefix"
+}
+
+# Configures and builds the Windows preset $1, then runs its ctest under
+# Wine in the private prefix in its build tree ($2: win32 or win64); the
+# remaining arguments go to ctest. One wineserver stays up for the whole
+# run: without it every test waits seconds for a server of its own to come
+# and go. It goes away at the end, also when a test fails.
+run_wine_preset() {
+  local preset=$1 arch=$2
+  shift 2
+  local start=$SECONDS
+  echo "== $preset: configure, build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
+  echo "== $preset: built in $((SECONDS - start)) s"
+  (
+    start=$SECONDS
+    export WINEPREFIX="$PWD/build/$preset/wineprefix"
+    cmake/wine-run.sh "--$arch" "$WINEPREFIX" --init  # creates the prefix once, about 10 s
+    wineserver -w                                     # the server of that first boot
+    wineserver -p
+    trap 'wineserver -k || true' EXIT
+    cmake/wine-run.sh "--$arch" "$WINEPREFIX" --init  # Wine's services, under this server
+    echo "== $preset: Wine ready in $((SECONDS - start)) s; test under Wine"
+    start=$SECONDS
+    ctest --preset "$preset" -j "$(njobs)" "$@"
+    echo "== $preset: tested in $((SECONDS - start)) s"
+  )
+}

@@ -2,34 +2,24 @@
 # under Wine: the unit tests of the three families, the export tests, and
 # the DLL's own tests (tests/windows).
 ensure_i386
-# Only the -posix compilers are used (see cmake/toolchain-mingw-w64-i686.cmake).
+# Only the -posix compilers are used (see cmake/MinGW-w64.cmake); clang,
+# lld and llvm build and link the host that tests VORN_Utils.lib as Visual
+# Studio links it.
 ensure_packages cmake googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-  mingw-w64-i686-dev
+  mingw-w64-i686-dev clang lld llvm
 # Wine as Debian means it to be installed, its recommended libraries with it.
 ensure_packages --with-recommends wine wine32:i386
 
-# The release DLL, and the same at -O0, where every SIMD value goes through
-# the stack that GCC does not realign for 32-byte values on 32-bit Windows.
-for preset in mingw32 mingw32-debug; do
-  echo "== $preset: configure, build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
+# The release DLL, and the same at -O0. The release build keeps the SIMD
+# kernels' values in registers and spills few; at -O0 every value, each
+# 32-byte one included, lives in a stack slot, so that build runs the
+# realigned frames and the spills on every step, from the 4-byte aligned
+# stack that a host may call with, and runs code that the optimiser would
+# have folded away.
+run_wine_preset mingw32 win32
+share_wine_prefix mingw32 mingw32-debug
+run_wine_preset mingw32-debug win32
 
-  # One wineserver for the private prefix in the build tree stays up for the
-  # whole ctest run; without it every test waits seconds for a server of its
-  # own to come and go. It goes away at the end, also when a test fails.
-  (
-    export WINEPREFIX="$PWD/build/$preset/wineprefix"
-    cmake/wine-run.sh "$WINEPREFIX" --init  # creates the prefix once, about 10 s
-    wineserver -w                           # the server of that first boot
-    wineserver -p
-    trap 'wineserver -k || true' EXIT
-    cmake/wine-run.sh "$WINEPREFIX" --init  # Wine's services, under this server
-    echo "== $preset: test under Wine"
-    # Once in several full runs on a loaded machine, a Wine process has
-    # crashed after its test had passed and printed its result (seen once,
-    # not reproduced in 120 runs of the same test); a test that fails twice
-    # in a row still fails the stage.
-    ctest --preset "$preset" -j "$(njobs)" --repeat until-pass:2
-  )
-done
+# Two builds of the same sources in two directories give the same DLL and
+# import libraries.
+tests/windows/check_reproducible.sh mingw32

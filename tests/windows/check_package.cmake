@@ -1,0 +1,90 @@
+# Makes the Windows zip of BUILD_DIR (a build configured with
+# VORN_PACKAGE_WITH, the other width's build) and checks what it holds:
+# both DLLs, each of its own width and the very file its build made, the
+# import libraries and .def of each, the header, the README, every file of
+# SOURCE_DIR's docs/ and bindings/, the examples; and nothing else (no test
+# program, no GoogleTest library).
+set(work ${BUILD_DIR}/package-check)
+file(REMOVE_RECURSE ${work})
+execute_process(COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${out}${err}")
+endif()
+file(GLOB zips ${work}/*.zip)
+list(LENGTH zips count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one zip in ${work}, found: ${zips}")
+endif()
+get_filename_component(zip_name ${zips} NAME)
+string(REGEX REPLACE "\\.zip$" "" top ${zip_name})
+if(NOT top MATCHES "^VORN_Utils-[0-9.]+-windows$")
+  message(FATAL_ERROR "${zip_name}: not VORN_Utils-<version>-windows.zip")
+endif()
+file(MAKE_DIRECTORY ${work}/unpacked)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zips}
+  WORKING_DIRECTORY ${work}/unpacked RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot unpack ${zips}")
+endif()
+set(root ${work}/unpacked/${top})
+file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)
+
+set(required README.md include/VORN_Utils.h examples/c/typical_exchange.c
+  examples/cpp/typical_exchange.cpp)
+foreach(arch x86 x64)
+  list(APPEND required bin/${arch}/VORN_Utils.dll lib/${arch}/VORN_Utils.lib
+    lib/${arch}/libVORN_Utils.dll.a lib/${arch}/VORN_Utils.def
+    lib/${arch}/cmake/VORN_Utils/VORN_UtilsConfig.cmake lib/${arch}/pkgconfig/VORN_Utils.pc)
+endforeach()
+foreach(dir docs bindings)
+  file(GLOB_RECURSE source_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${dir}/*)
+  list(FILTER source_files EXCLUDE REGEX "(__pycache__/|\\.pyc$)")
+  list(APPEND required ${source_files})
+endforeach()
+set(missing ${required})
+list(REMOVE_ITEM missing ${files})
+if(missing)
+  message(FATAL_ERROR "missing from ${zip_name}: ${missing}")
+endif()
+
+# Beyond those, only the rest of the CMake package and the examples' folder.
+set(extra ${files})
+list(REMOVE_ITEM extra ${required})
+list(FILTER extra EXCLUDE REGEX "^lib/x(86|64)/cmake/VORN_Utils/[^/]+\\.cmake$")
+list(FILTER extra EXCLUDE REGEX "^examples/")
+if(extra)
+  message(FATAL_ERROR "not expected in ${zip_name}: ${extra}")
+endif()
+
+# Each DLL is of its width (the machine field of its PE header) and is the
+# file its build made.
+foreach(arch_machine x86:4c01 x64:6486)
+  string(REPLACE ":" ";" pair ${arch_machine})
+  list(GET pair 0 arch)
+  list(GET pair 1 machine)
+  set(dll ${root}/bin/${arch}/VORN_Utils.dll)
+  file(READ ${dll} pe_offset OFFSET 60 LIMIT 4 HEX)
+  string(SUBSTRING ${pe_offset} 0 2 b0)
+  string(SUBSTRING ${pe_offset} 2 2 b1)
+  math(EXPR at "0x${b1}${b0} + 4")
+  file(READ ${dll} found OFFSET ${at} LIMIT 2 HEX)
+  if(NOT found STREQUAL machine)
+    message(FATAL_ERROR "bin/${arch}/VORN_Utils.dll has machine ${found}, not ${machine}")
+  endif()
+  file(SHA256 ${dll} packed)
+  set(built_by "")
+  foreach(build ${BUILD_DIR} ${OTHER_BUILD_DIR})
+    file(SHA256 ${build}/bin/VORN_Utils.dll built)
+    if(built STREQUAL packed)
+      set(built_by ${build})
+    endif()
+  endforeach()
+  if(NOT built_by)
+    message(FATAL_ERROR "bin/${arch}/VORN_Utils.dll is neither build's DLL")
+  endif()
+endforeach()
+
+list(LENGTH files count)
+message(STATUS "${zip_name}: ${count} files, both DLLs in place")
+file(REMOVE_RECURSE ${work})
