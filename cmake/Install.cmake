@@ -69,6 +69,6 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/
   PATTERN __pycache__ EXCLUDE
   PATTERN *.egg-info EXCLUDE
   PATTERN build EXCLUDE)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/hosts.md ${PROJECT_SOURCE_DIR}/docs/install.md
-              ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/docs/cli.md
-  DESTINATION ${VORN_INSTALL_DOCSDIR} COMPONENT development)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
+  DESTINATION ${VORN_INSTALL_DOCSDIR} COMPONENT development
+  FILES_MATCHING PATTERN *.md)

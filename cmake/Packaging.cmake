@@ -30,12 +30,8 @@ if(WIN32)
     ${PROJECT_BINARY_DIR}/package-README.md @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/package-README.md DESTINATION . RENAME README.md
     COMPONENT development)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs COMPONENT development)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/cpp/typical_exchange.cpp
     DESTINATION ${VORN_INSTALL_EXAMPLESDIR}/cpp COMPONENT development)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION bindings COMPONENT development
-    PATTERN __pycache__ EXCLUDE
-    PATTERN "*.pyc" EXCLUDE)
 else()
   set(CPACK_GENERATOR TGZ)
   string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} CPACK_SYSTEM_NAME)

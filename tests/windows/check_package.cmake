@@ -2,7 +2,7 @@
 # VORN_PACKAGE_WITH, the other width's build) and checks what it holds:
 # both DLLs, each of its own width and the very file its build made, the
 # import libraries and .def of each, the header, the README, every file of
-# SOURCE_DIR's docs/ and bindings/, the examples; and nothing else (no test
+# SOURCE_DIR's docs/ and bindings/ (the bindings' tests left out), the examples; and nothing else (no test
 # program, no GoogleTest library).
 set(work ${BUILD_DIR}/package-check)
 file(REMOVE_RECURSE ${work})
@@ -39,7 +39,7 @@ foreach(arch x86 x64)
 endforeach()
 foreach(dir docs bindings)
   file(GLOB_RECURSE source_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${dir}/*)
-  list(FILTER source_files EXCLUDE REGEX "(__pycache__/|\\.pyc$)")
+  list(FILTER source_files EXCLUDE REGEX "(__pycache__/|\\.pyc$|/tests/|\\.gitignore$)")
   list(APPEND required ${source_files})
 endforeach()
 set(missing ${required})

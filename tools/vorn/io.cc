@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -39,7 +40,12 @@ bool ReadStream(std::FILE* in, const std::string& name, std::uint64_t limit, std
       *error = TooLarge(name, std::to_string(size), limit);
       return false;
     }
-    bytes->reserve(static_cast<std::size_t>(size));
+    try {
+      bytes->reserve(static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+      *error = name + " is too large for this process's memory";
+      return false;
+    }
   }
   char chunk[1 << 16];
   for (;;) {
@@ -48,7 +54,12 @@ bool ReadStream(std::FILE* in, const std::string& name, std::uint64_t limit, std
       *error = name + " is too large: more than the most, " + std::to_string(limit) + " bytes";
       return false;
     }
-    bytes->append(chunk, n);
+    try {
+      bytes->append(chunk, n);
+    } catch (const std::exception&) {  // length_error, bad_alloc
+      *error = name + " is too large for this process's memory";
+      return false;
+    }
     if (n < sizeof chunk) break;
   }
   if (std::ferror(in) != 0) {
