@@ -62,12 +62,12 @@ void CheckReadsBack(const Model& m, const char* text) {
   CommandParser r;
   const char* name;
   int32_t name_length;
-  FUZZ_CHECK(r.GetCommand(text, static_cast<int32_t>(n), &name, &name_length) == kOk);
+  FUZZ_CHECK(r.GetCommand(text, static_cast<int32_t>(n), &name, &name_length) == VORN_OK);
   FUZZ_CHECK(std::string(name, static_cast<std::size_t>(name_length)) == m.command);
   for (std::size_t i = 0;; ++i) {
     const char* e;
     int32_t e_length;
-    FUZZ_CHECK(r.GetExpression(&e, &e_length, TakeNext) == kOk);
+    FUZZ_CHECK(r.GetExpression(&e, &e_length, VORN_TakeNext) == VORN_OK);
     if (e == nullptr) {
       FUZZ_CHECK(i == m.tokens.size());
       return;
@@ -76,7 +76,7 @@ void CheckReadsBack(const Model& m, const char* text) {
     const char* value;
     int32_t value_length;
     FUZZ_CHECK(CommandParser::GetToken(e, e_length, &name, &name_length, &value,
-                                       &value_length) == kOk);
+                                       &value_length) == VORN_OK);
     // Every token after the first carries the space written after the one
     // before it.
     std::string want_name = (i == 0 ? "" : " ") + m.tokens[i].first;
@@ -114,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::string name = Piece(in, n);
         const int32_t code = b.AddCommand(null_pointer ? nullptr : name.data(), n);
         if (null_pointer || !Fits(n)) {
-          FUZZ_CHECK(code == kMissing);
+          FUZZ_CHECK(code == VORN_ERR_MISSING);
           m = Model();
           break;
         }
-        FUZZ_CHECK(code == kOk);
+        FUZZ_CHECK(code == VORN_OK);
         m = Model();
         m.started = true;
         m.bytes = name + "(";
@@ -134,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const int32_t code = b.AddToken(null_pointer ? nullptr : name.data(), name_length,
                                         value.data(), value_length);
         if (!m.started || null_pointer || !Fits(name_length) || !Fits(value_length)) {
-          FUZZ_CHECK(code == kMissing);
+          FUZZ_CHECK(code == VORN_ERR_MISSING);
           break;
         }
-        FUZZ_CHECK(code == kOk);
+        FUZZ_CHECK(code == VORN_OK);
         m.bytes += name + "=\"" + value + "\" ";
         m.tokens.emplace_back(name, value);
         if (!DelimiterFree(name) || !DelimiterFree(value)) m.readable = false;
@@ -148,10 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::string content = Piece(in, n);
         const int32_t code = b.AddContent(null_pointer ? nullptr : content.data(), n);
         if (!m.started || null_pointer || !Fits(n)) {
-          FUZZ_CHECK(code == kMissing);
+          FUZZ_CHECK(code == VORN_ERR_MISSING);
           break;
         }
-        FUZZ_CHECK(code == kOk);
+        FUZZ_CHECK(code == VORN_OK);
         m.bytes += content;
         m.readable = false;
         break;
