@@ -2,7 +2,8 @@
 // an anchor measured in the same run. Compare the rows as ratios:
 //   ParseWalk/N        vs InlineWalk/N        (same searches, inline memchr;
 //                                             N = 0: one 4 MiB value;
-//                                             MinimalWalk: each delimiter once)
+//                                             MinimalWalk: each delimiter once;
+//                                             ScalarWalk: byte loops)
 //   StepBackWalk/N     vs ForwardWalk/N       (walk back from the end)
 //   BuildTokens/N      vs StringTokens/N      (items_per_second: tokens)
 //   BuildTokens/1000000 vs BuildTokens/1000   (cost per token must not grow)
@@ -104,6 +105,54 @@ void BM_InlineWalk(benchmark::State& state) {
       const char* teq = static_cast<const char*>(std::memchr(e, '=', bound - e));
       const char* tq1 = static_cast<const char*>(std::memchr(teq + 1, '"', bound - teq - 1));
       const char* tq2 = static_cast<const char*>(std::memchr(tq1 + 1, '"', bound - tq1 - 1));
+      const char* tv = tq1 + 1;
+      int32_t tvl = static_cast<int32_t>(tq2 - tv);
+      benchmark::DoNotOptimize(tv);
+      benchmark::DoNotOptimize(tvl);
+      ++expressions;
+      p = bound;
+    }
+  }
+  state.SetItemsProcessed(expressions);
+}
+
+// The first c in [p, bound) before the first NUL, a byte at a time.
+inline const char* ByteFind(const char* p, const char* bound, char c) {
+  for (; p < bound && *p != '\0'; ++p) {
+    if (*p == c) return p;
+  }
+  return nullptr;
+}
+
+// A plain parser: the walk of ParseWalk with every search a loop over
+// bytes, inline.
+void BM_ScalarWalk(benchmark::State& state) {
+  const std::string& s = CommandOf(static_cast<int>(state.range(0)));
+  int64_t expressions = 0;
+  for (auto _ : state) {
+    const char* text = s.c_str();
+    benchmark::DoNotOptimize(text);
+    const char* all = text + s.size() + 1;
+    const char* open = ByteFind(text, text + s.size() - 1, '(');
+    const char* again = ByteFind(open + 1, text + s.size() + 1, '(');
+    const char* end = ByteFind(open + 1, all, ')');
+    if (open == nullptr || again != nullptr || end == nullptr) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    const char* p = open + 1;
+    for (;;) {
+      const char* eq = ByteFind(p, end, '=');
+      if (eq == nullptr) break;
+      const char* q1 = ByteFind(eq + 1, end, '"');
+      if (q1 == nullptr) break;
+      const char* q2 = ByteFind(q1 + 1, end, '"');
+      if (q2 == nullptr) break;
+      const char* e = p;
+      const char* bound = q2 + 1;
+      const char* teq = ByteFind(e, bound, '=');
+      const char* tq1 = ByteFind(teq + 1, bound, '"');
+      const char* tq2 = ByteFind(tq1 + 1, bound, '"');
       const char* tv = tq1 + 1;
       int32_t tvl = static_cast<int32_t>(tq2 - tv);
       benchmark::DoNotOptimize(tv);
@@ -251,6 +300,7 @@ void BM_StringRaw(benchmark::State& state) {
 BENCHMARK(BM_ParseWalk)->Arg(6)->Arg(1000)->Arg(0);
 BENCHMARK(BM_InlineWalk)->Arg(6)->Arg(1000)->Arg(0);
 BENCHMARK(BM_MinimalWalk)->Arg(6)->Arg(1000);
+BENCHMARK(BM_ScalarWalk)->Arg(6)->Arg(1000)->Arg(0);
 BENCHMARK(BM_ForwardWalk)->Arg(10000);
 BENCHMARK(BM_StepBackWalk)->Arg(10000);
 BENCHMARK(BM_BuildTokens)->Arg(1000)->Arg(1000000);

@@ -9,6 +9,11 @@
 #include "VORN_Utils.h"
 #include "syntax/expression_starts.h"
 
+// Nothing of the library's own is seen outside it, so its calls stay direct.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(hidden)
+#endif
+
 namespace vorn {
 
 struct CommandParser {
@@ -37,5 +42,9 @@ struct CommandParser {
 };
 
 }  // namespace vorn
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif
 
 #endif  // VORN_SYNTAX_COMMAND_PARSER_H_

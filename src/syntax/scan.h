@@ -220,19 +220,19 @@ struct Sse2 {
 // 1 for Plain, 2 for Sse2. Tests set 1 to run the plain searches anywhere.
 inline unsigned char g_choice = 0;
 
-inline bool Sse2Chosen() noexcept {
-  if (g_choice == 0) {
+__attribute__((noinline, cold)) inline bool AskForSse2() noexcept {
 #if defined(__SSE2__)
-    g_choice = 2;
+  g_choice = 2;
 #else
-    // Before the runtime's own initialisers have run, the CPU must be
-    // asked explicitly.
-    __builtin_cpu_init();
-    g_choice = __builtin_cpu_supports("sse2") ? 2 : 1;
+  // Before the runtime's own initialisers have run, the CPU must be asked
+  // explicitly.
+  __builtin_cpu_init();
+  g_choice = __builtin_cpu_supports("sse2") ? 2 : 1;
 #endif
-  }
   return g_choice == 2;
 }
+
+inline bool Sse2Chosen() noexcept { return g_choice == 2 || (g_choice == 0 && AskForSse2()); }
 
 // Chosen while the library loads, before any call can need it.
 [[maybe_unused]] inline const bool g_chosen = Sse2Chosen();
@@ -240,14 +240,19 @@ inline bool Sse2Chosen() noexcept {
 // Op::Run<Sse2>(args...). Where the build does not assume SSE2, it is
 // compiled for SSE2 here, with every search it makes inlined.
 #if defined(__SSE2__)
-#define VORN_SCAN_WITH_SSE2 inline
+#define VORN_SCAN_WITH_SSE2
 #else
 #define VORN_SCAN_WITH_SSE2 __attribute__((target("sse2"), flatten))
 #endif
 
 template <typename Op, typename... Args>
-VORN_SCAN_WITH_SSE2 auto WithSse2(Args... args) noexcept {
+__attribute__((noinline)) VORN_SCAN_WITH_SSE2 auto WithSse2(Args... args) noexcept {
   return Op::template Run<Sse2>(args...);
+}
+
+template <typename Op, typename... Args>
+__attribute__((noinline)) auto WithPlain(Args... args) noexcept {
+  return Op::template Run<Plain>(args...);
 }
 
 #undef VORN_SCAN_WITH_SSE2
@@ -255,13 +260,16 @@ VORN_SCAN_WITH_SSE2 auto WithSse2(Args... args) noexcept {
 #endif  // VORN_SCAN_HAVE_SSE2
 
 // Op::Run<Pair>(args...) with the pair chosen for this processor: an
-// operation written once, for either pair.
+// operation written once, for either pair. Each pair's code stays out of
+// line, so that the choice itself is a test and a jump.
 template <typename Op, typename... Args>
 inline auto WithChosen(Args... args) noexcept {
 #if VORN_SCAN_HAVE_SSE2
   if (Sse2Chosen()) return WithSse2<Op>(args...);
-#endif
+  return WithPlain<Op>(args...);
+#else
   return Op::template Run<Plain>(args...);
+#endif
 }
 
 }  // namespace scan
