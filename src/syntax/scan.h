@@ -142,7 +142,7 @@ VORN_SCAN_SSE2 unsigned Mask(__m128i v) noexcept {
 
 // FindTriplePlain in the same blocks: the three delimiters of a short
 // expression usually lie in one or two of them, and are taken one after
-// the other from the masks of a block without a loop.
+// the other from the masks of a block.
 VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, char c2,
                                   const char** at) noexcept {
   if (max == 0) return 0;
@@ -170,18 +170,12 @@ VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, ch
         live = ~1u << i;
       }
     }
-    if (found == 1 && (twos & live) != 0) {
+    while (found != 0 && (twos & live) != 0) {
       const unsigned i = static_cast<unsigned>(__builtin_ctz(twos & live));
-      if (((stop >> i) & 1) != 0) return 1;
-      at[1] = from + (block + i - address);
-      found = 2;
+      if (((stop >> i) & 1) != 0) return found;
+      at[found] = from + (block + i - address);
+      if (++found == 3) return 3;
       live = ~1u << i;
-    }
-    if (found == 2 && (twos & live) != 0) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctz(twos & live));
-      if (((stop >> i) & 1) != 0) return 2;
-      at[2] = from + (block + i - address);
-      return 3;
     }
     block = NextBlock(block, bound, found == 0 ? first : then, &live);
     if (block == 0) return found;
