@@ -140,9 +140,21 @@ VORN_SCAN_SSE2 unsigned Mask(__m128i v) noexcept {
   return static_cast<unsigned>(_mm_movemask_epi8(v));
 }
 
+// A step of the search below: unless a stop comes first, the first of hits
+// is the delimiter wanted, stored in *at; live is left with the bytes after
+// it. base is the address of the block's first byte.
+VORN_SCAN_SSE2 bool Take(unsigned hits, unsigned stop, const char* base, const char** at,
+                         unsigned* live) noexcept {
+  const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
+  if (((stop >> i) & 1) != 0) return false;
+  *at = base + i;
+  *live = ~1u << i;
+  return true;
+}
+
 // FindTriplePlain in the same blocks: the three delimiters of a short
 // expression usually lie in one or two of them, and are taken one after
-// the other from the masks of a block.
+// the other from the masks of a block, without a loop.
 VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, char c2,
                                   const char** at) noexcept {
   if (max == 0) return 0;
@@ -159,24 +171,19 @@ VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, ch
     unsigned stop = Mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
     if (bound - block < 16) stop |= ~0u << (bound - block);
     const unsigned twos = Mask(_mm_cmpeq_epi8(bytes, then)) | stop;
-    // Each delimiter found leaves live only the bytes after it.
+    const char* base = from + (block - address);
     if (found == 0) {
       const unsigned hits = (Mask(_mm_cmpeq_epi8(bytes, first)) | stop) & live;
       if (hits != 0) {
-        const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
-        if (((stop >> i) & 1) != 0) return 0;
-        at[0] = from + (block + i - address);
+        if (!Take(hits, stop, base, &at[0], &live)) return 0;
         found = 1;
-        live = ~1u << i;
       }
     }
-    while (found != 0 && (twos & live) != 0) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctz(twos & live));
-      if (((stop >> i) & 1) != 0) return found;
-      at[found] = from + (block + i - address);
-      if (++found == 3) return 3;
-      live = ~1u << i;
+    if (found == 1 && (twos & live) != 0) {
+      if (!Take(twos & live, stop, base, &at[1], &live)) return 1;
+      found = 2;
     }
+    if (found == 2 && (twos & live) != 0) return Take(twos & live, stop, base, &at[2], &live) ? 3 : 2;
     block = NextBlock(block, bound, found == 0 ? first : then, &live);
     if (block == 0) return found;
   }
