@@ -142,12 +142,13 @@ VORN_SCAN_SSE2 unsigned Mask(__m128i v) noexcept {
 
 // A step of the search below: unless a stop comes first, the first of hits
 // is the delimiter wanted, stored in *at; live is left with the bytes after
-// it. base is the address of the block's first byte.
-VORN_SCAN_SSE2 bool Take(unsigned hits, unsigned stop, const char* base, const char** at,
-                         unsigned* live) noexcept {
+// it. The block starts at from + skip (modulo the address space: a first
+// block may start before from, and a live byte never does).
+VORN_SCAN_SSE2 bool Take(unsigned hits, unsigned stop, const char* from, std::uintptr_t skip,
+                         const char** at, unsigned* live) noexcept {
   const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
   if (((stop >> i) & 1) != 0) return false;
-  *at = base + i;
+  *at = from + (skip + i);
   *live = ~1u << i;
   return true;
 }
@@ -171,19 +172,21 @@ VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, ch
     unsigned stop = Mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
     if (bound - block < 16) stop |= ~0u << (bound - block);
     const unsigned twos = Mask(_mm_cmpeq_epi8(bytes, then)) | stop;
-    const char* base = from + (block - address);
+    const std::uintptr_t skip = block - address;
     if (found == 0) {
       const unsigned hits = (Mask(_mm_cmpeq_epi8(bytes, first)) | stop) & live;
       if (hits != 0) {
-        if (!Take(hits, stop, base, &at[0], &live)) return 0;
+        if (!Take(hits, stop, from, skip, &at[0], &live)) return 0;
         found = 1;
       }
     }
     if (found == 1 && (twos & live) != 0) {
-      if (!Take(twos & live, stop, base, &at[1], &live)) return 1;
+      if (!Take(twos & live, stop, from, skip, &at[1], &live)) return 1;
       found = 2;
     }
-    if (found == 2 && (twos & live) != 0) return Take(twos & live, stop, base, &at[2], &live) ? 3 : 2;
+    if (found == 2 && (twos & live) != 0) {
+      return Take(twos & live, stop, from, skip, &at[2], &live) ? 3 : 2;
+    }
     block = NextBlock(block, bound, found == 0 ? first : then, &live);
     if (block == 0) return found;
   }
