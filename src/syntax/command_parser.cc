@@ -203,15 +203,32 @@ int32_t CommandParser::SetContent(const char* data, int32_t length) noexcept {
   return VORN_OK;
 }
 
-int32_t CommandParser::GetExpression(const char** expression, int32_t* expressionLength,
-                                     int32_t step) noexcept {
-  return scan::WithChosen<Step>(this, expression, expressionLength, step);
+int32_t CommandParser::StepPlain(CommandParser* p, const char** expression,
+                                 int32_t* expressionLength, int32_t step) noexcept {
+  return Step::Run<scan::Plain>(p, expression, expressionLength, step);
 }
 
-int32_t CommandParser::GetToken(const char* expression, int32_t length, const char** name,
-                                int32_t* nameLength, const char** value,
-                                int32_t* valueLength) noexcept {
-  return scan::WithChosen<Split>(expression, length, name, nameLength, value, valueLength);
+int32_t CommandParser::SplitPlain(const char* expression, int32_t length, const char** name,
+                                  int32_t* nameLength, const char** value,
+                                  int32_t* valueLength) noexcept {
+  return Split::Run<scan::Plain>(expression, length, name, nameLength, value, valueLength);
 }
+
+#if VORN_SCAN_HAVE_SSE2
+
+VORN_SCAN_WITH_SSE2 int32_t CommandParser::StepSse2(CommandParser* p, const char** expression,
+                                                    int32_t* expressionLength,
+                                                    int32_t step) noexcept {
+  return Step::Run<scan::Sse2>(p, expression, expressionLength, step);
+}
+
+VORN_SCAN_WITH_SSE2 int32_t CommandParser::SplitSse2(const char* expression, int32_t length,
+                                                     const char** name, int32_t* nameLength,
+                                                     const char** value,
+                                                     int32_t* valueLength) noexcept {
+  return Split::Run<scan::Sse2>(expression, length, name, nameLength, value, valueLength);
+}
+
+#endif  // VORN_SCAN_HAVE_SSE2
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 
 #include "VORN_Utils.h"
 #include "syntax/expression_starts.h"
+#include "syntax/scan.h"
 
 // Nothing of the library's own is seen outside it, so its calls stay direct.
 #if defined(__GNUC__) && !defined(_WIN32)
@@ -33,12 +34,40 @@ struct CommandParser {
                      int32_t* nameLength) noexcept;
   int32_t GetContent(const char** content, int32_t* length) const noexcept;
   int32_t SetContent(const char* data, int32_t length) noexcept;
+  // These two choose their searches here, so that the caller's one call
+  // runs them.
   int32_t GetExpression(const char** expression, int32_t* expressionLength,
-                        int32_t step) noexcept;
+                        int32_t step) noexcept {
+#if VORN_SCAN_HAVE_SSE2
+    if (scan::Sse2Chosen()) return StepSse2(this, expression, expressionLength, step);
+#endif
+    return StepPlain(this, expression, expressionLength, step);
+  }
   // Reads no state: splits the expression it is given.
   static int32_t GetToken(const char* expression, int32_t length,
                           const char** name, int32_t* nameLength,
-                          const char** value, int32_t* valueLength) noexcept;
+                          const char** value, int32_t* valueLength) noexcept {
+#if VORN_SCAN_HAVE_SSE2
+    if (scan::Sse2Chosen()) return SplitSse2(expression, length, name, nameLength, value, valueLength);
+#endif
+    return SplitPlain(expression, length, name, nameLength, value, valueLength);
+  }
+
+ private:
+  // GetExpression and GetToken with each pair of searches.
+  static int32_t StepPlain(CommandParser* p, const char** expression, int32_t* expressionLength,
+                           int32_t step) noexcept;
+  static int32_t SplitPlain(const char* expression, int32_t length, const char** name,
+                            int32_t* nameLength, const char** value,
+                            int32_t* valueLength) noexcept;
+#if VORN_SCAN_HAVE_SSE2
+  VORN_SCAN_WITH_SSE2 static int32_t StepSse2(CommandParser* p, const char** expression,
+                                              int32_t* expressionLength, int32_t step) noexcept;
+  VORN_SCAN_WITH_SSE2 static int32_t SplitSse2(const char* expression, int32_t length,
+                                               const char** name, int32_t* nameLength,
+                                               const char** value,
+                                               int32_t* valueLength) noexcept;
+#endif
 };
 
 }  // namespace vorn

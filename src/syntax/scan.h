@@ -241,14 +241,15 @@ inline bool Sse2Chosen() noexcept { return g_choice == 2 || (g_choice == 0 && As
 // Chosen while the library loads, before any call can need it.
 [[maybe_unused]] inline const bool g_chosen = Sse2Chosen();
 
-// Op::Run<Sse2>(args...). Where the build does not assume SSE2, it is
-// compiled for SSE2 here, with every search it makes inlined.
+// Marks a function that runs the Sse2 pair. Where the build does not
+// assume SSE2, it is compiled for SSE2, with every search it makes inlined.
 #if defined(__SSE2__)
 #define VORN_SCAN_WITH_SSE2
 #else
 #define VORN_SCAN_WITH_SSE2 __attribute__((target("sse2"), flatten))
 #endif
 
+// Op::Run<Sse2>(args...).
 template <typename Op, typename... Args>
 __attribute__((noinline)) VORN_SCAN_WITH_SSE2 auto WithSse2(Args... args) noexcept {
   return Op::template Run<Sse2>(args...);
@@ -258,8 +259,6 @@ template <typename Op, typename... Args>
 __attribute__((noinline)) auto WithPlain(Args... args) noexcept {
   return Op::template Run<Plain>(args...);
 }
-
-#undef VORN_SCAN_WITH_SSE2
 
 #endif  // VORN_SCAN_HAVE_SSE2
 
