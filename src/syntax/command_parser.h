@@ -48,7 +48,9 @@ struct CommandParser {
                           const char** name, int32_t* nameLength,
                           const char** value, int32_t* valueLength) noexcept {
 #if VORN_SCAN_HAVE_SSE2
-    if (scan::Sse2Chosen()) return SplitSse2(expression, length, name, nameLength, value, valueLength);
+    if (scan::Sse2Chosen()) {
+      return SplitSse2(expression, length, name, nameLength, value, valueLength);
+    }
 #endif
     return SplitPlain(expression, length, name, nameLength, value, valueLength);
   }
