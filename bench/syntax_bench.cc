@@ -2,7 +2,8 @@
 // an anchor measured in the same run. Compare the rows as ratios:
 //   ParseWalk/N        vs InlineWalk/N        (same searches, inline memchr;
 //                                             N = 0: one 4 MiB value;
-//                                             MinimalWalk: each delimiter once)
+//                                             MinimalWalk: each delimiter once;
+//                                             ScalarWalk: byte loops)
 //   StepBackWalk/N     vs ForwardWalk/N       (walk back from the end)
 //   BuildTokens/N      vs StringTokens/N      (items_per_second: tokens)
 //   BuildTokens/N      vs MemcpyTokens/N      (memcpy into a reused buffer)
@@ -19,21 +20,9 @@
 #include <string>
 
 #include "VORN_Utils.h"
+#include "parse_walks.h"
 
 namespace {
-
-// A command of n expressions  kNNN="vNNNNNNN"  (16 bytes each with the
-// space the builder writes), closed with ")".
-std::string MakeCommand(int n) {
-  std::string s = "SET(";
-  char token[32];
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(token, sizeof token, "k%03d=\"v%07d\" ", i % 1000, i);
-    s += token;
-  }
-  s += ')';
-  return s;
-}
 
 // The texts measured, made once: 6 expressions are about 100 bytes; 0
 // stands for one expression whose value is 4 MiB of Base64 text.
@@ -45,78 +34,30 @@ const std::string& CommandOf(int n) {
     for (int i = 0; i < (4 << 20); ++i) s += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64];
     s += "\" )";
   }
-  if (s.empty()) s = MakeCommand(n);
+  if (s.empty()) s = walks::MakeCommand(n);
   return s;
 }
 
-// The library's walk: load, take every expression, split each.
-void BM_ParseWalk(benchmark::State& state) {
+// Runs one of the walks of parse_walks.h over the text of state.range(0).
+void RunWalk(benchmark::State& state, walks::Walk walk) {
   const std::string& s = CommandOf(static_cast<int>(state.range(0)));
-  const int32_t length = static_cast<int32_t>(s.size());
-  int64_t expressions = 0;
-  for (auto _ : state) {
-    const char* name;
-    int32_t name_length;
-    if (VORN_GetCommand(s.c_str(), length, &name, &name_length) != VORN_OK) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    const char* e;
-    int32_t n;
-    while (VORN_GetExpression(&e, &n, VORN_TakeNext) == VORN_OK && e != nullptr) {
-      const char* tn;
-      const char* tv;
-      int32_t tnl, tvl;
-      VORN_GetToken(e, n, &tn, &tnl, &tv, &tvl);
-      benchmark::DoNotOptimize(tv);
-      benchmark::DoNotOptimize(tvl);
-      ++expressions;
-    }
-  }
-  state.SetItemsProcessed(expressions);
-}
-
-// The same searches written inline: the "(" and the check for a second one,
-// the ")", then per expression "=" and two quotation marks, and per token
-// the same three again within the expression.
-void BM_InlineWalk(benchmark::State& state) {
-  const std::string& s = CommandOf(static_cast<int>(state.range(0)));
-  const std::size_t length = s.size();
   int64_t expressions = 0;
   for (auto _ : state) {
     const char* text = s.c_str();
     benchmark::DoNotOptimize(text);
-    const char* open = static_cast<const char*>(std::memchr(text, '(', length - 1));
-    const char* again = static_cast<const char*>(
-        std::memchr(open + 1, '(', length - static_cast<std::size_t>(open - text)));
-    const char* end = std::strchr(open + 1, ')');
-    if (open == nullptr || again != nullptr || end == nullptr) {
+    const int64_t values = walk(text, s.size(), &expressions);
+    if (values < 0) {
       state.SkipWithError("load failed");
       break;
     }
-    const char* p = open + 1;
-    for (;;) {
-      const char* eq = static_cast<const char*>(std::memchr(p, '=', end - p));
-      if (eq == nullptr) break;
-      const char* q1 = static_cast<const char*>(std::memchr(eq + 1, '"', end - eq - 1));
-      if (q1 == nullptr) break;
-      const char* q2 = static_cast<const char*>(std::memchr(q1 + 1, '"', end - q1 - 1));
-      if (q2 == nullptr) break;
-      const char* e = p;
-      const char* bound = q2 + 1;
-      const char* teq = static_cast<const char*>(std::memchr(e, '=', bound - e));
-      const char* tq1 = static_cast<const char*>(std::memchr(teq + 1, '"', bound - teq - 1));
-      const char* tq2 = static_cast<const char*>(std::memchr(tq1 + 1, '"', bound - tq1 - 1));
-      const char* tv = tq1 + 1;
-      int32_t tvl = static_cast<int32_t>(tq2 - tv);
-      benchmark::DoNotOptimize(tv);
-      benchmark::DoNotOptimize(tvl);
-      ++expressions;
-      p = bound;
-    }
+    benchmark::DoNotOptimize(values);
   }
   state.SetItemsProcessed(expressions);
 }
+
+void BM_ParseWalk(benchmark::State& state) { RunWalk(state, walks::Library); }
+void BM_InlineWalk(benchmark::State& state) { RunWalk(state, walks::Memchr); }
+void BM_ScalarWalk(benchmark::State& state) { RunWalk(state, walks::Bytes); }
 
 // For reference only: a reader that finds each expression's three
 // delimiters once and splits it in the same pass.
@@ -296,6 +237,7 @@ void BM_StringRaw(benchmark::State& state) {
 BENCHMARK(BM_ParseWalk)->Arg(6)->Arg(1000)->Arg(0);
 BENCHMARK(BM_InlineWalk)->Arg(6)->Arg(1000)->Arg(0);
 BENCHMARK(BM_MinimalWalk)->Arg(6)->Arg(1000);
+BENCHMARK(BM_ScalarWalk)->Arg(6)->Arg(1000)->Arg(0);
 BENCHMARK(BM_ForwardWalk)->Arg(10000);
 BENCHMARK(BM_StepBackWalk)->Arg(10000);
 BENCHMARK(BM_BuildTokens)->Arg(1000)->Arg(1000000);

@@ -12,8 +12,8 @@
 
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
-#include "../tests/support/base64_model.h"
 #include "fuzz_support.h"
+#include "support/base64_model.h"
 
 namespace vorn {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/support/builder_model.h"
 #include "fuzz_support.h"
+#include "support/builder_model.h"
 #include "syntax/command_parser.h"
 #include "syntax/syntax_builder.h"
 
@@ -81,12 +81,12 @@ void CheckReadsBack(const Model& m, const char* text) {
   CommandParser r;
   const char* name;
   int32_t name_length;
-  FUZZ_CHECK(r.GetCommand(text, static_cast<int32_t>(n), &name, &name_length) == kOk);
+  FUZZ_CHECK(r.GetCommand(text, static_cast<int32_t>(n), &name, &name_length) == VORN_OK);
   FUZZ_CHECK(std::string(name, static_cast<std::size_t>(name_length)) == m.command);
   for (std::size_t i = 0;; ++i) {
     const char* e;
     int32_t e_length;
-    FUZZ_CHECK(r.GetExpression(&e, &e_length, TakeNext) == kOk);
+    FUZZ_CHECK(r.GetExpression(&e, &e_length, VORN_TakeNext) == VORN_OK);
     if (e == nullptr) {
       FUZZ_CHECK(i == m.tokens.size());
       return;
@@ -95,7 +95,7 @@ void CheckReadsBack(const Model& m, const char* text) {
     const char* value;
     int32_t value_length;
     FUZZ_CHECK(CommandParser::GetToken(e, e_length, &name, &name_length, &value,
-                                       &value_length) == kOk);
+                                       &value_length) == VORN_OK);
     // Every token after the first carries the space written after the one
     // before it.
     std::string want_name = (i == 0 ? "" : " ") + m.tokens[i].first;
@@ -137,11 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const char* p = PieceFrom(in, n, last, &name);
         const int32_t code = b.AddCommand(null_pointer ? nullptr : p, n);
         if (null_pointer || !Fits(n)) {
-          FUZZ_CHECK(code == kMissing);
+          FUZZ_CHECK(code == VORN_ERR_MISSING);
           m = Model();
           break;
         }
-        FUZZ_CHECK(code == kOk);
+        FUZZ_CHECK(code == VORN_OK);
         m = Model();
         m.Command(name);
         m.readable = name.find_first_of(std::string("()\0", 3)) == std::string::npos;
@@ -157,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const int32_t code = b.AddToken(null_pointer ? nullptr : np, name_length, vp,
                                         value_length);
         if (!m.started || null_pointer || !Fits(name_length) || !Fits(value_length)) {
-          FUZZ_CHECK(code == kMissing);
+          FUZZ_CHECK(code == VORN_ERR_MISSING);
           break;
         }
-        FUZZ_CHECK(code == kOk);
+        FUZZ_CHECK(code == VORN_OK);
         m.Token(name, value);
         if (!DelimiterFree(name) || !DelimiterFree(value)) m.readable = false;
         break;
@@ -171,10 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const char* p = PieceFrom(in, n, last, &content);
         const int32_t code = b.AddContent(null_pointer ? nullptr : p, n);
         if (!m.started || null_pointer || !Fits(n)) {
-          FUZZ_CHECK(code == kMissing);
+          FUZZ_CHECK(code == VORN_ERR_MISSING);
           break;
         }
-        FUZZ_CHECK(code == kOk);
+        FUZZ_CHECK(code == VORN_OK);
         m.Content(content);
         m.readable = false;
         break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "support/parser_model.h"
 #include "syntax/command_parser.h"
 
 namespace vorn {
@@ -38,61 +39,15 @@ class Text {
   std::size_t size_;
 };
 
-// The first c at or after from, before bound, and before the first NUL; or
-// null. with_bound: a c at bound itself still counts.
-const char* Find(const char* from, const char* bound, char c, bool with_bound = false) {
-  for (const char* p = from; *p != '\0'; ++p) {
-    if (with_bound ? p > bound : p >= bound) return nullptr;
-    if (*p == c) return p;
-  }
-  return nullptr;
-}
-
-// The byte after the second quotation mark of the expression at p, or null.
-const char* ReferenceExpressionEnd(const char* p, const char* bound, bool* has_equals) {
-  const char* eq = Find(p, bound, '=');
-  *has_equals = eq != nullptr;
-  if (eq == nullptr) return nullptr;
-  const char* q1 = Find(eq + 1, bound, '"');
-  if (q1 == nullptr) return nullptr;
-  const char* q2 = Find(q1 + 1, bound, '"');
-  return q2 == nullptr ? nullptr : q2 + 1;
-}
-
-struct Answer {
-  int32_t code;
-  const char* p;
-  int32_t n;
-  const char* cursor;
-};
+using testing::ModelSplit;
+using testing::ModelStep;
+using testing::ModelToken;
+using testing::ParserModel;
 
 // What a step must do, from the record's fields alone.
-Answer ReferenceStep(const CommandParser& r, int32_t step) {
-  Answer a = {kOk, nullptr, 0, r.cursor};
-  if (r.text == nullptr) return {kMissing, nullptr, 0, r.cursor};
-  if (step < 0 || step > 2) return {kBadStep, nullptr, 0, r.cursor};
-  bool has_equals;
-  if (step == StepBack) {
-    if (r.cursor <= r.contentBegin) return a;
-    const char* p = r.contentBegin;
-    for (;;) {
-      const char* s = ReferenceExpressionEnd(p, r.contentEnd, &has_equals);
-      if (s == nullptr) return {kBadShape, nullptr, 0, r.cursor};
-      if (s < r.cursor) {
-        p = s;
-        continue;
-      }
-      return {kOk, p, static_cast<int32_t>(s - p), p};
-    }
-  }
-  if (r.cursor >= r.contentEnd) return a;
-  const char* s = ReferenceExpressionEnd(r.cursor, r.contentEnd, &has_equals);
-  if (s != nullptr) {
-    return {kOk, r.cursor, static_cast<int32_t>(s - r.cursor), step == TakeNext ? s : r.cursor};
-  }
-  if (has_equals) return {kBadShape, nullptr, 0, r.cursor};
-  if (Find(r.cursor, r.contentEnd, ')', /*with_bound=*/true) != nullptr) return a;
-  return {kBadShape, nullptr, 0, r.cursor};
+ModelStep ReferenceStep(const CommandParser& r, int32_t step) {
+  ParserModel m{r.text, r.contentBegin, r.cursor, r.contentEnd};
+  return m.Step(step);
 }
 
 void CheckToken(const Text& t, const char* e, int32_t length) {
@@ -102,23 +57,11 @@ void CheckToken(const Text& t, const char* e, int32_t length) {
   int32_t value_length = -7;
   const int32_t code = CommandParser::GetToken(e, length, &name, &name_length, &value,
                                                &value_length);
-  // Past the NUL every bound reads the same; stay within the block.
-  const std::size_t room = static_cast<std::size_t>(t.end() - e) + 1;
-  const char* bound = e + (length <= 0 ? 0 : static_cast<std::size_t>(length) < room ? length : room);
-  const char* eq = Find(e, bound, '=');
-  const char* q1 = eq == nullptr ? nullptr : Find(eq + 1, bound, '"');
-  const char* q2 = q1 == nullptr ? nullptr : Find(q1 + 1, bound, '"');
-  if (q2 == nullptr) {
-    FUZZ_CHECK(code == kBadShape);
-    FUZZ_CHECK(name_length == 0 && value_length == 0);
-    FUZZ_CHECK(name == (eq == nullptr ? nullptr : e));
-    FUZZ_CHECK(value == (q1 == nullptr ? nullptr : q1 + 1));
-    return;
-  }
-  FUZZ_CHECK(code == kOk);
-  FUZZ_CHECK(name == e && name_length == eq - e);
-  FUZZ_CHECK(value == q1 + 1 && value_length == q2 - q1 - 1);
-  FUZZ_CHECK(t.Holds(name, name_length) && t.Holds(value, value_length));
+  const ModelToken want = ModelSplit(e, length);
+  FUZZ_CHECK(code == want.code);
+  FUZZ_CHECK(name == want.name && name_length == want.name_length);
+  FUZZ_CHECK(value == want.value && value_length == want.value_length);
+  if (code == VORN_OK) FUZZ_CHECK(t.Holds(name, name_length) && t.Holds(value, value_length));
 }
 
 // An expression as delivered: it lies within the text, before the end mark,
@@ -132,7 +75,7 @@ void CheckExpression(const Text& t, const CommandParser& r, const char* e, int32
   const char* value;
   int32_t name_length;
   int32_t value_length;
-  FUZZ_CHECK(CommandParser::GetToken(e, n, &name, &name_length, &value, &value_length) == kOk);
+  FUZZ_CHECK(CommandParser::GetToken(e, n, &name, &name_length, &value, &value_length) == VORN_OK);
   FUZZ_CHECK(name == e && e[name_length] == '=');
   FUZZ_CHECK(std::memchr(e, '=', static_cast<std::size_t>(name_length)) == nullptr);
   FUZZ_CHECK(value + value_length == e + n - 1);
@@ -148,7 +91,7 @@ void CheckLoad(const Text& t, CommandParser& r, bool bare, int32_t length) {
   if (bare) {
     const int32_t code = r.SetContent(t.begin(), length);
     if (length >= 0) {
-      FUZZ_CHECK(code == kOk);
+      FUZZ_CHECK(code == VORN_OK);
       FUZZ_CHECK(r.text == t.begin() && r.contentBegin == t.begin() && r.cursor == t.begin());
       // data + length, held at the top of the address space rather than
       // wrapped past it (which a 32-bit process can reach).
@@ -159,30 +102,23 @@ void CheckLoad(const Text& t, CommandParser& r, bool bare, int32_t length) {
                  begin + (count < room ? count : room));
     } else {
       // A negative length is refused or loaded; either way nothing is read.
-      FUZZ_CHECK(code == kOk || code == kMissing);
+      FUZZ_CHECK(code == VORN_OK || code == VORN_ERR_MISSING);
     }
     return;
   }
   const char* name = t.end();
   int32_t name_length = -7;
   const int32_t code = r.GetCommand(t.begin(), length, &name, &name_length);
-  // Where the first "(" and a second one lie decides the answer.
-  const char* open = Find(t.begin(), t.end(), '(');
-  bool ok = open != nullptr && (open - t.begin()) + 1 < static_cast<int64_t>(length);
-  if (ok) {
-    const char* again = Find(open + 1, t.end(), '(');
-    if (again != nullptr && again - t.begin() <= static_cast<int64_t>(length)) ok = false;
-  }
-  const char* close = ok ? Find(open + 1, t.end(), ')') : nullptr;
-  if (close == nullptr) {
-    FUZZ_CHECK(code == kBadShape);
+  ParserModel m;
+  const int32_t want = m.LoadCommand(t.begin(), length);
+  FUZZ_CHECK(code == want);
+  if (want != VORN_OK) {
     FUZZ_CHECK(name == nullptr && name_length == 0);
     return;
   }
-  FUZZ_CHECK(code == kOk);
-  FUZZ_CHECK(name == t.begin() && name_length == open - t.begin());
-  FUZZ_CHECK(r.text == t.begin() && r.contentBegin == open + 1 && r.cursor == open + 1);
-  FUZZ_CHECK(r.contentEnd == close);
+  FUZZ_CHECK(name == t.begin() && name_length == m.begin - 1 - t.begin());
+  FUZZ_CHECK(r.text == m.text && r.contentBegin == m.begin && r.cursor == m.cursor);
+  FUZZ_CHECK(r.contentEnd == m.end);
 }
 
 }  // namespace
@@ -232,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       int32_t content_length = -7;
       const int32_t code = r.GetContent(&content, &content_length);
       if (loaded) {
-        FUZZ_CHECK(code == kOk && content == r.cursor);
+        FUZZ_CHECK(code == VORN_OK && content == r.cursor);
         FUZZ_CHECK(content >= t.begin() && content <= t.end());
       }
       continue;
@@ -242,23 +178,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       static const int32_t kOutOfRange[] = {-1, 3, INT32_MIN, INT32_MAX};
       step = kOutOfRange[(s >> 2) % 4];
     }
-    const Answer want = ReferenceStep(r, step);
+    const ModelStep want = ReferenceStep(r, step);
     const char* e = t.end();
     int32_t n = -7;
     const int32_t code = r.GetExpression(&e, &n, step);
     FUZZ_CHECK(code == want.code);
-    FUZZ_CHECK(e == want.p && n == want.n);
+    FUZZ_CHECK(e == want.expression && n == want.length);
     FUZZ_CHECK(r.cursor == want.cursor);
     if (ordered) CheckInvariant(r);
     if (e == nullptr) continue;
     CheckExpression(t, r, e, n);
-    if (step == StepBack) {
+    if (step == VORN_StepBack) {
       // Forward again meets the same bytes, and back again returns to them.
       const char* again;
       int32_t again_n;
-      FUZZ_CHECK(r.GetExpression(&again, &again_n, TakeNext) == kOk);
+      FUZZ_CHECK(r.GetExpression(&again, &again_n, VORN_TakeNext) == VORN_OK);
       FUZZ_CHECK(again == e && again_n == n && r.cursor == e + n);
-      FUZZ_CHECK(r.GetExpression(&again, &again_n, StepBack) == kOk);
+      FUZZ_CHECK(r.GetExpression(&again, &again_n, VORN_StepBack) == VORN_OK);
       FUZZ_CHECK(again == e && again_n == n && r.cursor == e);
     }
   }

@@ -3,9 +3,12 @@
 #include "VORN_Utils.h"
 #include "library/instances.h"
 
-// Hosts built by other compilers may call with the stack aligned to 4 bytes
-// only; realign it on entry so that SSE spills in the library cannot fault.
-#if defined(__GNUC__) && defined(__i386__)
+// Hosts on 32-bit Windows built by other compilers may call with the stack
+// aligned to 4 bytes only, and the library's code below every export,
+// compiled for 16, may keep SSE values on it (the parser's searches among
+// them); realign it on entry there. Elsewhere the calling convention itself
+// keeps the stack aligned to 16 at every call.
+#if defined(__GNUC__) && defined(__i386__) && defined(_WIN32)
 #define VORN_ENTRY __attribute__((force_align_arg_pointer))
 #else
 #define VORN_ENTRY

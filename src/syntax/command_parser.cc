@@ -1,10 +1,8 @@
 #include "syntax/command_parser.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#include "common/heap.h"
 #include "syntax/delimiters.h"
 #include "syntax/scan.h"
 
@@ -19,8 +17,6 @@ std::size_t Span(const char* from, const char* bound) noexcept {
   return bound > from ? static_cast<std::size_t>(bound - from) : 0;
 }
 
-using scan::FindBefore;
-
 // from + count without wrapping past the end of the address space.
 const char* Advance(const char* from, std::size_t count) noexcept {
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from);
@@ -32,9 +28,10 @@ const char* Advance(const char* from, std::size_t count) noexcept {
 // it, then the first after that; all before end. Returns the byte after the
 // second quotation mark, or null when one of the three is missing. Sets
 // *equals when the "=" was found.
+template <typename Scan>
 const char* ExpressionEnd(const char* p, const char* end, const char** equals) noexcept {
   const char* at[3];
-  const int found = scan::FindTriple(p, Span(p, end), delim::kEquals, delim::kQuote, at);
+  const int found = Scan::Triple(p, Span(p, end), delim::kEquals, delim::kQuote, at);
   *equals = found >= 1 ? at[0] : nullptr;
   return found == 3 ? at[2] + 1 : nullptr;
 }
@@ -52,196 +49,186 @@ void Clear(int32_t* length) noexcept {
   if (length != nullptr) *length = 0;
 }
 
-}  // namespace
+// The operations whose searches are written once for either pair (see
+// scan::WithChosen); each runs an export's whole call.
 
-CommandParser::CommandParser(const CommandParser& other) noexcept
-    : text(other.text),
-      contentBegin(other.contentBegin),
-      cursor(other.cursor),
-      contentEnd(other.contentEnd) {}
-
-CommandParser& CommandParser::operator=(const CommandParser& other) noexcept {
-  if (this != &other) {
-    Forget();
-    text = other.text;
-    contentBegin = other.contentBegin;
-    cursor = other.cursor;
-    contentEnd = other.contentEnd;
+// The "(" of a command text of max bytes, or null when there is none with a
+// byte after it, or a second one up to and including text + max.
+struct FindOpen {
+  template <typename Scan>
+  static const char* Run(const char* text, std::size_t max) noexcept {
+    const char* first = Scan::Find(text, max - 1, delim::kOpen);
+    if (first == nullptr) return nullptr;
+    const std::size_t n = static_cast<std::size_t>(first - text);
+    return Scan::Find(first + 1, max - n, delim::kOpen) == nullptr ? first : nullptr;
   }
-  return *this;
-}
+};
 
-CommandParser::~CommandParser() { Forget(); }
-
-void CommandParser::Forget() noexcept {
-  heap::Free(marks_);
-  marks_ = nullptr;
-  mark_count_ = 0;
-  mark_room_ = 0;
-  marks_end_ = nullptr;
-  last_mark_ = 0;
-}
-
-bool CommandParser::Remember(const char* mark) noexcept {
-  if (mark_count_ == mark_room_) {
-    const std::size_t room = mark_room_ == 0 ? 64 : 2 * mark_room_;
-    if (room > SIZE_MAX / sizeof(const char*)) return false;
-    void* block = heap::Realloc(marks_, room * sizeof(const char*));
-    if (block == nullptr) return false;
-    marks_ = static_cast<const char**>(block);
-    mark_room_ = room;
+// The expression that ends at or contains the cursor, found from the starts
+// remembered, or by walking on from the last of them.
+template <typename Scan>
+int32_t StepBackOnce(CommandParser* p, const char** expression,
+                     int32_t* expressionLength) noexcept {
+  const char* const cursor = p->cursor;
+  if (cursor <= p->contentBegin) return VORN_OK;
+  ExpressionStarts& starts = p->starts;
+  if (starts.Open(p->contentBegin, p->contentEnd) && starts.last() >= cursor) {
+    const char* start;
+    const char* end;
+    starts.Around(cursor, &start, &end);
+    *expression = p->cursor = start;
+    *expressionLength = Length(start, end);
+    return VORN_OK;
   }
-  marks_[mark_count_++] = mark;
-  return true;
-}
-
-std::size_t CommandParser::MarkAtCursor() const noexcept {
-  // A walk back meets the marks in turn; a step forwards after a step back
-  // leaves the cursor on the mark after.
-  const std::size_t at = last_mark_;
-  if (at >= 1 && at < mark_count_ && marks_[at] == cursor) return at;
-  if (at + 1 < mark_count_ && marks_[at + 1] == cursor) return at + 1;
-  // marks_[0] = contentBegin lies before the cursor.
-  return static_cast<std::size_t>(std::lower_bound(marks_ + 1, marks_ + mark_count_, cursor) -
-                                  marks_);
-}
-
-int32_t CommandParser::StepBackOnce(const char** expression,
-                                    int32_t* expressionLength) noexcept {
-  if (cursor <= contentBegin) return kOk;
-  // Marks found for other bounds do not count.
-  if (mark_count_ != 0 && (marks_[0] != contentBegin || marks_end_ != contentEnd)) {
-    mark_count_ = 0;
-  }
-  if (mark_count_ == 0) {
-    marks_end_ = contentEnd;
-    last_mark_ = 0;
-    Remember(contentBegin);
-  }
-  if (mark_count_ != 0 && marks_[mark_count_ - 1] >= cursor) {
-    const std::size_t at = MarkAtCursor();
-    *expression = marks_[at - 1];
-    *expressionLength = Length(marks_[at - 1], marks_[at]);
-    cursor = marks_[at - 1];
-    last_mark_ = at - 1;
-    return kOk;
-  }
-  // Walk on from the last start known to the expression that ends at or
-  // contains the cursor, remembering every start on the way.
-  bool remembering = mark_count_ != 0;
-  const char* p = remembering ? marks_[mark_count_ - 1] : contentBegin;
+  // Walk on to the expression that ends at or contains the cursor,
+  // remembering every start on the way.
+  bool remembering = starts.size() != 0;
+  const char* from = remembering ? starts.last() : p->contentBegin;
   for (;;) {
     const char* equals;
-    const char* end = ExpressionEnd(p, contentEnd, &equals);
-    if (end == nullptr) return kBadShape;
-    if (remembering) remembering = Remember(end);
+    const char* end = ExpressionEnd<Scan>(from, p->contentEnd, &equals);
+    if (end == nullptr) return VORN_ERR_SHAPE;
+    if (remembering) remembering = starts.Add(end);
     if (end < cursor) {
-      p = end;
+      from = end;
       continue;
     }
-    *expression = p;
-    *expressionLength = Length(p, end);
-    cursor = p;
-    if (remembering) last_mark_ = mark_count_ - 2;
-    return kOk;
+    *expression = p->cursor = from;
+    *expressionLength = Length(from, end);
+    if (remembering) starts.DeliveredLast();
+    return VORN_OK;
   }
 }
+
+struct Step {
+  template <typename Scan>
+  static int32_t Run(CommandParser* p, const char** expression, int32_t* expressionLength,
+                     int32_t step) noexcept {
+    Clear(expression);
+    Clear(expressionLength);
+    if (expression == nullptr || expressionLength == nullptr || p->text == nullptr) {
+      return VORN_ERR_MISSING;
+    }
+    if (step < VORN_PeekNext || step > VORN_StepBack) return VORN_ERR_STEP;
+    if (step == VORN_StepBack) return StepBackOnce<Scan>(p, expression, expressionLength);
+
+    const char* const cursor = p->cursor;
+    if (cursor >= p->contentEnd) return VORN_OK;
+    const char* equals;
+    const char* end = ExpressionEnd<Scan>(cursor, p->contentEnd, &equals);
+    if (end != nullptr) {
+      *expression = cursor;
+      *expressionLength = Length(cursor, end);
+      if (step == VORN_TakeNext) p->cursor = end;
+      return VORN_OK;
+    }
+    if (equals != nullptr) return VORN_ERR_SHAPE;
+    // No further "=": what is left before the ")" is ignored, and a ")" at
+    // the end mark itself counts.
+    if (Scan::Find(cursor, Span(cursor, p->contentEnd) + 1, delim::kClose) != nullptr) {
+      return VORN_OK;
+    }
+    return VORN_ERR_SHAPE;
+  }
+};
+
+struct Split {
+  template <typename Scan>
+  static int32_t Run(const char* expression, int32_t length, const char** name,
+                     int32_t* nameLength, const char** value, int32_t* valueLength) noexcept {
+    Clear(name);
+    Clear(nameLength);
+    Clear(value);
+    Clear(valueLength);
+    if (expression == nullptr || name == nullptr || nameLength == nullptr || value == nullptr ||
+        valueLength == nullptr) {
+      return VORN_ERR_MISSING;
+    }
+    // One bound for all three searches: expression + length.
+    const std::size_t max = length > 0 ? static_cast<std::size_t>(length) : 0;
+    const char* at[3];
+    const int found = Scan::Triple(expression, max, delim::kEquals, delim::kQuote, at);
+    if (found == 0) return VORN_ERR_SHAPE;
+    *name = expression;
+    if (found == 1) return VORN_ERR_SHAPE;
+    *value = at[1] + 1;
+    if (found == 2) return VORN_ERR_SHAPE;
+    *nameLength = Length(expression, at[0]);
+    *valueLength = Length(at[1] + 1, at[2]);
+    return VORN_OK;
+  }
+};
+
+}  // namespace
 
 int32_t CommandParser::GetCommand(const char* text_in, int32_t length,
                                   const char** name, int32_t* nameLength) noexcept {
   Clear(name);
   Clear(nameLength);
-  if (text_in == nullptr || name == nullptr || nameLength == nullptr) return kMissing;
+  if (text_in == nullptr || name == nullptr || nameLength == nullptr) return VORN_ERR_MISSING;
   // At least one byte within the length must follow the "(": its offset n
   // satisfies n + 1 < length.
-  if (length < 2) return kBadShape;
-  const char* open = FindBefore(text_in, static_cast<std::size_t>(length) - 1, delim::kOpen);
-  if (open == nullptr) return kBadShape;
-  // A second "(" anywhere up to and including text + length is refused.
-  const std::size_t n = static_cast<std::size_t>(open - text_in);
-  if (FindBefore(open + 1, static_cast<std::size_t>(length) - n, delim::kOpen) != nullptr) {
-    return kBadShape;
-  }
+  if (length < 2) return VORN_ERR_SHAPE;
+  const char* open = scan::WithChosen<FindOpen>(text_in, static_cast<std::size_t>(length));
+  if (open == nullptr) return VORN_ERR_SHAPE;
   // The closing ")" may lie beyond the length: only the NUL bounds it.
   const char* close = std::strchr(open + 1, delim::kClose);
-  if (close == nullptr) return kBadShape;
+  if (close == nullptr) return VORN_ERR_SHAPE;
 
-  Forget();
+  starts.Forget();
   text = text_in;
   contentBegin = cursor = open + 1;
   contentEnd = close;
   *name = text_in;
-  *nameLength = static_cast<int32_t>(n);
-  return kOk;
+  *nameLength = static_cast<int32_t>(open - text_in);
+  return VORN_OK;
 }
 
 int32_t CommandParser::GetContent(const char** content, int32_t* length) const noexcept {
   Clear(content);
   Clear(length);
-  if (content == nullptr || length == nullptr || text == nullptr) return kMissing;
+  if (content == nullptr || length == nullptr || text == nullptr) return VORN_ERR_MISSING;
   *content = cursor;
   // The end mark is handed out with the content.
   const std::ptrdiff_t n = contentEnd - cursor;
   *length = n >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(n + 1);
-  return kOk;
+  return VORN_OK;
 }
 
 int32_t CommandParser::SetContent(const char* data, int32_t length) noexcept {
-  if (data == nullptr || length < 0) return kMissing;
-  Forget();
+  if (data == nullptr || length < 0) return VORN_ERR_MISSING;
+  starts.Forget();
   text = contentBegin = cursor = data;
   contentEnd = Advance(data, static_cast<std::size_t>(length));
-  return kOk;
+  return VORN_OK;
 }
 
-int32_t CommandParser::GetExpression(const char** expression, int32_t* expressionLength,
-                                     int32_t step) noexcept {
-  Clear(expression);
-  Clear(expressionLength);
-  if (expression == nullptr || expressionLength == nullptr || text == nullptr) return kMissing;
-  if (step < PeekNext || step > StepBack) return kBadStep;
-
-  if (step == StepBack) return StepBackOnce(expression, expressionLength);
-
-  if (cursor >= contentEnd) return kOk;
-  const char* equals;
-  const char* end = ExpressionEnd(cursor, contentEnd, &equals);
-  if (end != nullptr) {
-    *expression = cursor;
-    *expressionLength = Length(cursor, end);
-    if (step == TakeNext) cursor = end;
-    return kOk;
-  }
-  if (equals != nullptr) return kBadShape;
-  // No further "=": what is left before the ")" is ignored, and a ")" at the
-  // end mark itself counts.
-  if (FindBefore(cursor, Span(cursor, contentEnd) + 1, delim::kClose) != nullptr) return kOk;
-  return kBadShape;
+int32_t CommandParser::StepPlain(CommandParser* p, const char** expression,
+                                 int32_t* expressionLength, int32_t step) noexcept {
+  return Step::Run<scan::Plain>(p, expression, expressionLength, step);
 }
 
-int32_t CommandParser::GetToken(const char* expression, int32_t length, const char** name,
-                                int32_t* nameLength, const char** value,
-                                int32_t* valueLength) noexcept {
-  Clear(name);
-  Clear(nameLength);
-  Clear(value);
-  Clear(valueLength);
-  if (expression == nullptr || name == nullptr || nameLength == nullptr || value == nullptr ||
-      valueLength == nullptr) {
-    return kMissing;
-  }
-  // One bound for all three searches: expression + length.
-  const std::size_t max = length > 0 ? static_cast<std::size_t>(length) : 0;
-  const char* at[3];
-  const int found = scan::FindTriple(expression, max, delim::kEquals, delim::kQuote, at);
-  if (found == 0) return kBadShape;
-  *name = expression;
-  if (found == 1) return kBadShape;
-  *value = at[1] + 1;
-  if (found == 2) return kBadShape;
-  *nameLength = Length(expression, at[0]);
-  *valueLength = Length(at[1] + 1, at[2]);
-  return kOk;
+int32_t CommandParser::SplitPlain(const char* expression, int32_t length, const char** name,
+                                  int32_t* nameLength, const char** value,
+                                  int32_t* valueLength) noexcept {
+  return Split::Run<scan::Plain>(expression, length, name, nameLength, value, valueLength);
 }
+
+#if VORN_SCAN_HAVE_SSE2
+
+VORN_SCAN_WITH_SSE2 int32_t CommandParser::StepSse2(CommandParser* p, const char** expression,
+                                                    int32_t* expressionLength,
+                                                    int32_t step) noexcept {
+  return Step::Run<scan::Sse2>(p, expression, expressionLength, step);
+}
+
+VORN_SCAN_WITH_SSE2 int32_t CommandParser::SplitSse2(const char* expression, int32_t length,
+                                                     const char** name, int32_t* nameLength,
+                                                     const char** value,
+                                                     int32_t* valueLength) noexcept {
+  return Split::Run<scan::Sse2>(expression, length, name, nameLength, value, valueLength);
+}
+
+#endif  // VORN_SCAN_HAVE_SSE2
 
 }  // namespace vorn

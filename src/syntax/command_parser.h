@@ -1,28 +1,23 @@
 // Zero-copy reader of command texts: every result points into the caller's
 // own text, which must end with a NUL and stay unchanged while it is used.
+// Result codes and step values are the public header's.
 #ifndef VORN_SYNTAX_COMMAND_PARSER_H_
 #define VORN_SYNTAX_COMMAND_PARSER_H_
 
-#include <cstddef>
 #include <cstdint>
+
+#include "VORN_Utils.h"
+#include "syntax/expression_starts.h"
+#include "syntax/scan.h"
+
+// Nothing of the library's own is seen outside it, so its calls stay direct.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(hidden)
+#endif
 
 namespace vorn {
 
-enum Step : int32_t { PeekNext = 0, TakeNext = 1, StepBack = 2 };
-
-// Result codes shared by the whole library.
-constexpr int32_t kOk = 0;
-constexpr int32_t kMissing = -1;
-constexpr int32_t kBadShape = -2;
-constexpr int32_t kBadStep = -3;
-
 struct CommandParser {
-  CommandParser() = default;
-  // A copy takes the load, not the remembered expression starts.
-  CommandParser(const CommandParser& other) noexcept;
-  CommandParser& operator=(const CommandParser& other) noexcept;
-  ~CommandParser();
-
   // Start of the text last loaded; null until something is loaded.
   const char* text = nullptr;
   // First byte of the content.
@@ -31,40 +26,56 @@ struct CommandParser {
   const char* cursor = nullptr;
   // End mark: the closing ")" of a command, or the byte just past a bare list.
   const char* contentEnd = nullptr;
+  // Where the expressions of the current load start, as far as found; every
+  // load forgets them. Only stepping back reads them.
+  ExpressionStarts starts;
 
   int32_t GetCommand(const char* text, int32_t length, const char** name,
                      int32_t* nameLength) noexcept;
   int32_t GetContent(const char** content, int32_t* length) const noexcept;
   int32_t SetContent(const char* data, int32_t length) noexcept;
+  // These two choose their searches here, so that the caller's one call
+  // runs them.
   int32_t GetExpression(const char** expression, int32_t* expressionLength,
-                        int32_t step) noexcept;
+                        int32_t step) noexcept {
+#if VORN_SCAN_HAVE_SSE2
+    if (scan::Sse2Chosen()) return StepSse2(this, expression, expressionLength, step);
+#endif
+    return StepPlain(this, expression, expressionLength, step);
+  }
   // Reads no state: splits the expression it is given.
   static int32_t GetToken(const char* expression, int32_t length,
                           const char** name, int32_t* nameLength,
-                          const char** value, int32_t* valueLength) noexcept;
+                          const char** value, int32_t* valueLength) noexcept {
+#if VORN_SCAN_HAVE_SSE2
+    if (scan::Sse2Chosen()) {
+      return SplitSse2(expression, length, name, nameLength, value, valueLength);
+    }
+#endif
+    return SplitPlain(expression, length, name, nameLength, value, valueLength);
+  }
 
  private:
-  int32_t StepBackOnce(const char** expression, int32_t* expressionLength) noexcept;
-  // Index of the first mark at or after the cursor; the last mark must be.
-  std::size_t MarkAtCursor() const noexcept;
-  bool Remember(const char* mark) noexcept;
-  void Forget() noexcept;
-
-  // Expressions are found only forwards. So that walking back costs no more
-  // than walking forwards, the starts of the expressions of the current
-  // load are remembered as they are found: marks_[0] is contentBegin and
-  // each further mark is where the expression before it ends. They hold
-  // while the host keeps its text unchanged, and every load forgets them.
-  // Without memory for them, each step back walks from the last one known.
-  const char** marks_ = nullptr;
-  std::size_t mark_count_ = 0;
-  std::size_t mark_room_ = 0;
-  // The end mark the marks were found with.
-  const char* marks_end_ = nullptr;
-  // Where the last step back left the cursor, as an index into marks_.
-  std::size_t last_mark_ = 0;
+  // GetExpression and GetToken with each pair of searches.
+  static int32_t StepPlain(CommandParser* p, const char** expression, int32_t* expressionLength,
+                           int32_t step) noexcept;
+  static int32_t SplitPlain(const char* expression, int32_t length, const char** name,
+                            int32_t* nameLength, const char** value,
+                            int32_t* valueLength) noexcept;
+#if VORN_SCAN_HAVE_SSE2
+  VORN_SCAN_WITH_SSE2 static int32_t StepSse2(CommandParser* p, const char** expression,
+                                              int32_t* expressionLength, int32_t step) noexcept;
+  VORN_SCAN_WITH_SSE2 static int32_t SplitSse2(const char* expression, int32_t length,
+                                               const char** name, int32_t* nameLength,
+                                               const char** value,
+                                               int32_t* valueLength) noexcept;
+#endif
 };
 
 }  // namespace vorn
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif
 
 #endif  // VORN_SYNTAX_COMMAND_PARSER_H_

@@ -1,5 +1,6 @@
 // Delimiter search for the parser: the first c before the first NUL and
 // before a bound, found in one pass that stops at whichever comes first.
+// Two pairs of searches, Plain and Sse2, and the choice between them.
 #ifndef VORN_SYNTAX_SCAN_H_
 #define VORN_SYNTAX_SCAN_H_
 
@@ -44,8 +45,9 @@ inline int FindTriplePlain(const char* from, std::size_t max, char c1, char c2,
 
 #if VORN_SCAN_HAVE_SSE2
 
-// The 32-bit library is built for CPUs without SSE2; there the SSE2 search
-// is compiled for that instruction set alone and chosen at run time.
+// The 32-bit library is built for CPUs without SSE2; there the SSE2 searches
+// are compiled for that instruction set alone, and so is the code that runs
+// them (WithSse2 below), chosen once at run time.
 #if defined(__SSE2__)
 #define VORN_SCAN_SSE2_TARGET
 #else
@@ -133,14 +135,32 @@ VORN_SCAN_SSE2 const char* FindBeforeSse2(const char* from, std::size_t max, cha
   }
 }
 
+// The bits of the bytes that are 0xFF in v.
+VORN_SCAN_SSE2 unsigned Mask(__m128i v) noexcept {
+  return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+// A step of the search below: unless a stop comes first, the first of hits
+// is the delimiter wanted, stored in *at; live is left with the bytes after
+// it. The block starts at from + skip (modulo the address space: a first
+// block may start before from, and a live byte never does).
+VORN_SCAN_SSE2 bool Take(unsigned hits, unsigned stop, const char* from, std::uintptr_t skip,
+                         const char** at, unsigned* live) noexcept {
+  const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
+  if (((stop >> i) & 1) != 0) return false;
+  *at = from + (skip + i);
+  *live = ~1u << i;
+  return true;
+}
+
 // FindTriplePlain in the same blocks: the three delimiters of a short
-// expression usually lie in one or two of them.
+// expression usually lie in one or two of them, and are taken one after
+// the other from the masks of a block, without a loop.
 VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, char c2,
                                   const char** at) noexcept {
   if (max == 0) return 0;
   const __m128i first = _mm_set1_epi8(c1);
   const __m128i then = _mm_set1_epi8(c2);
-  const __m128i zero = _mm_setzero_si128();
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
   const std::uintptr_t bound = Bound(address, max);
   std::uintptr_t block = FirstBlock(address);
@@ -148,17 +168,24 @@ VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, ch
   int found = 0;
   for (;;) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-    const unsigned ones = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)));
-    const unsigned twos = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, then)));
-    for (;;) {
-      const unsigned hits = ((found == 0 ? ones : twos) | nul) & live;
-      if (hits == 0) break;
-      const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
-      if (block + i >= bound || ((nul >> i) & 1) != 0) return found;
-      at[found] = from + (block + i - address);
-      if (++found == 3) return 3;
-      live = (0xFFFFu << (i + 1)) & 0xFFFFu;
+    // A NUL, or a byte at or past the bound, ends the search.
+    unsigned stop = Mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    if (bound - block < 16) stop |= ~0u << (bound - block);
+    const unsigned twos = Mask(_mm_cmpeq_epi8(bytes, then)) | stop;
+    const std::uintptr_t skip = block - address;
+    if (found == 0) {
+      const unsigned hits = (Mask(_mm_cmpeq_epi8(bytes, first)) | stop) & live;
+      if (hits != 0) {
+        if (!Take(hits, stop, from, skip, &at[0], &live)) return 0;
+        found = 1;
+      }
+    }
+    if (found == 1 && (twos & live) != 0) {
+      if (!Take(twos & live, stop, from, skip, &at[1], &live)) return 1;
+      found = 2;
+    }
+    if (found == 2 && (twos & live) != 0) {
+      return Take(twos & live, stop, from, skip, &at[2], &live) ? 3 : 2;
     }
     block = NextBlock(block, bound, found == 0 ? first : then, &live);
     if (block == 0) return found;
@@ -169,28 +196,82 @@ VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, ch
 
 #endif  // VORN_SCAN_HAVE_SSE2
 
-inline const char* FindBefore(const char* from, std::size_t max, char c) noexcept {
-#if VORN_SCAN_HAVE_SSE2 && defined(__SSE2__)
-  return FindBeforeSse2(from, max, c);
-#elif VORN_SCAN_HAVE_SSE2
-  // The CPU's features are known once the runtime has started, and every
-  // call into the library comes after that.
-  if (__builtin_cpu_supports("sse2")) return FindBeforeSse2(from, max, c);
-  return FindBeforePlain(from, max, c);
+// The searches as a pair, for code written once for either.
+struct Plain {
+  static const char* Find(const char* from, std::size_t max, char c) noexcept {
+    return FindBeforePlain(from, max, c);
+  }
+  static int Triple(const char* from, std::size_t max, char c1, char c2,
+                    const char** at) noexcept {
+    return FindTriplePlain(from, max, c1, c2, at);
+  }
+};
+
+#if VORN_SCAN_HAVE_SSE2
+
+struct Sse2 {
+  VORN_SCAN_SSE2_TARGET static const char* Find(const char* from, std::size_t max,
+                                                char c) noexcept {
+    return FindBeforeSse2(from, max, c);
+  }
+  VORN_SCAN_SSE2_TARGET static int Triple(const char* from, std::size_t max, char c1, char c2,
+                                          const char** at) noexcept {
+    return FindTripleSse2(from, max, c1, c2, at);
+  }
+};
+
+// Which pair the parser runs, chosen once from the processor: 0 until then,
+// 1 for Plain, 2 for Sse2. Tests set 1 to run the plain searches anywhere.
+inline unsigned char g_choice = 0;
+
+__attribute__((noinline, cold)) inline bool AskForSse2() noexcept {
+#if defined(__SSE2__)
+  g_choice = 2;
 #else
-  return FindBeforePlain(from, max, c);
+  // Before the runtime's own initialisers have run, the CPU must be asked
+  // explicitly.
+  __builtin_cpu_init();
+  g_choice = __builtin_cpu_supports("sse2") ? 2 : 1;
 #endif
+  return g_choice == 2;
 }
 
-inline int FindTriple(const char* from, std::size_t max, char c1, char c2,
-                      const char** at) noexcept {
-#if VORN_SCAN_HAVE_SSE2 && defined(__SSE2__)
-  return FindTripleSse2(from, max, c1, c2, at);
-#elif VORN_SCAN_HAVE_SSE2
-  if (__builtin_cpu_supports("sse2")) return FindTripleSse2(from, max, c1, c2, at);
-  return FindTriplePlain(from, max, c1, c2, at);
+inline bool Sse2Chosen() noexcept { return g_choice == 2 || (g_choice == 0 && AskForSse2()); }
+
+// Chosen while the library loads, before any call can need it.
+[[maybe_unused]] inline const bool g_chosen = Sse2Chosen();
+
+// Marks a function that runs the Sse2 pair. Where the build does not
+// assume SSE2, it is compiled for SSE2, with every search it makes inlined.
+#if defined(__SSE2__)
+#define VORN_SCAN_WITH_SSE2
 #else
-  return FindTriplePlain(from, max, c1, c2, at);
+#define VORN_SCAN_WITH_SSE2 __attribute__((target("sse2"), flatten))
+#endif
+
+// Op::Run<Sse2>(args...).
+template <typename Op, typename... Args>
+__attribute__((noinline)) VORN_SCAN_WITH_SSE2 auto WithSse2(Args... args) noexcept {
+  return Op::template Run<Sse2>(args...);
+}
+
+template <typename Op, typename... Args>
+__attribute__((noinline)) auto WithPlain(Args... args) noexcept {
+  return Op::template Run<Plain>(args...);
+}
+
+#endif  // VORN_SCAN_HAVE_SSE2
+
+// Op::Run<Pair>(args...) with the pair chosen for this processor: an
+// operation written once, for either pair. Each pair's code stays out of
+// line, so that the choice itself is a test and a jump.
+template <typename Op, typename... Args>
+inline auto WithChosen(Args... args) noexcept {
+#if VORN_SCAN_HAVE_SSE2
+  if (Sse2Chosen()) return WithSse2<Op>(args...);
+  return WithPlain<Op>(args...);
+#else
+  return Op::template Run<Plain>(args...);
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/parser_model.h"
 #include "support/test_heap.h"
 #include "syntax/command_parser.h"
 #include "syntax/scan.h"
@@ -17,90 +18,27 @@
 namespace vorn {
 namespace {
 
-// First c in [from, from + max) before the first NUL: the NUL found first,
-// then c searched before it.
-const char* ModelFind(const char* from, std::size_t max, char c) {
-  std::size_t n = 0;
-  while (n < max && from[n] != '\0') ++n;
-  return static_cast<const char*>(std::memchr(from, c, n));
-}
+using testing::ModelFind;
+using testing::ModelStep;
+using testing::ParserModel;
 
-std::size_t Room(const char* from, const char* bound) {
-  return bound > from ? static_cast<std::size_t>(bound - from) : 0;
-}
-
-const char* ModelExpressionEnd(const char* p, const char* end, bool* has_equals) {
-  const char* eq = ModelFind(p, Room(p, end), '=');
-  *has_equals = eq != nullptr;
-  if (eq == nullptr) return nullptr;
-  const char* open = ModelFind(eq + 1, Room(eq + 1, end), '"');
-  if (open == nullptr) return nullptr;
-  const char* close = ModelFind(open + 1, Room(open + 1, end), '"');
-  return close == nullptr ? nullptr : close + 1;
-}
-
-struct Result {
-  int32_t code = 0;
-  const char* expression = nullptr;
-  int32_t length = 0;
-  const char* cursor = nullptr;
-  bool operator==(const Result& o) const {
-    return code == o.code && expression == o.expression && length == o.length &&
-           cursor == o.cursor;
+// Runs body with the searches chosen for this machine, then, where those
+// are not the plain ones, once more with the plain searches.
+template <typename Body>
+void UnderEverySearch(const Body& body) {
+  body();
+#if VORN_SCAN_HAVE_SSE2
+  if (scan::Sse2Chosen()) {
+    SCOPED_TRACE("plain searches");
+    scan::g_choice = 1;
+    body();
+    scan::g_choice = 2;
   }
-};
-
-std::ostream& operator<<(std::ostream& os, const Result& r) {
-  return os << "{code " << r.code << ", expression " << static_cast<const void*>(r.expression)
-            << ", length " << r.length << ", cursor " << static_cast<const void*>(r.cursor)
-            << "}";
+#endif
 }
 
-// The stepping rules over the three positions of a load.
-struct Model {
-  const char* begin;
-  const char* cursor;
-  const char* end;
-
-  Result Step(int32_t step) {
-    Result r;
-    if (step == StepBack) {
-      if (cursor > begin) {
-        const char* p = begin;
-        for (;;) {
-          bool has_equals;
-          const char* e = ModelExpressionEnd(p, end, &has_equals);
-          if (e == nullptr) {
-            r.code = kBadShape;
-            break;
-          }
-          if (e >= cursor) {
-            r.expression = p;
-            r.length = static_cast<int32_t>(e - p);
-            cursor = p;
-            break;
-          }
-          p = e;
-        }
-      }
-    } else if (cursor < end) {
-      bool has_equals;
-      const char* e = ModelExpressionEnd(cursor, end, &has_equals);
-      if (e != nullptr) {
-        r.expression = cursor;
-        r.length = static_cast<int32_t>(e - cursor);
-        if (step == TakeNext) cursor = e;
-      } else if (has_equals || ModelFind(cursor, Room(cursor, end) + 1, ')') == nullptr) {
-        r.code = kBadShape;
-      }
-    }
-    r.cursor = cursor;
-    return r;
-  }
-};
-
-Result Step(CommandParser& p, int32_t step) {
-  Result r;
+ModelStep Step(CommandParser& p, int32_t step) {
+  ModelStep r;
   r.code = p.GetExpression(&r.expression, &r.length, step);
   r.cursor = p.cursor;
   return r;
@@ -150,15 +88,15 @@ class Session {
     if (command) {
       const char* name;
       int32_t n;
-      if (p_.GetCommand(buffer_.data(), size, &name, &n) != kOk) {
+      if (p_.GetCommand(buffer_.data(), size, &name, &n) != VORN_OK) {
         // Strays can break the command; a bare list always loads.
         command = false;
       }
     }
     if (!command) {
-      ASSERT_EQ(kOk, p_.SetContent(buffer_.data(), size));
+      ASSERT_EQ(VORN_OK, p_.SetContent(buffer_.data(), size));
     }
-    model_ = {p_.contentBegin, p_.cursor, p_.contentEnd};
+    model_ = {p_.text, p_.contentBegin, p_.cursor, p_.contentEnd};
   }
 
   // Random steps, checked one by one; walks back from the end now and then.
@@ -166,26 +104,44 @@ class Session {
     std::uniform_int_distribution<int> pct(0, 99);
     for (int i = 0; i < steps; ++i) {
       const int r = pct(rng_);
-      const int32_t step = r < 15 ? PeekNext : r < 55 ? TakeNext : StepBack;
+      const int32_t step = r < 15 ? VORN_PeekNext : r < 55 ? VORN_TakeNext : VORN_StepBack;
       if (r >= 97) {
         RunToEndAndBack();
         continue;
       }
-      const Result want = model_.Step(step);
-      const Result got = Step(p_, step);
+      const ModelStep want = model_.Step(step);
+      const ModelStep got = Step(p_, step);
       ASSERT_EQ(want, got) << "step " << i << " (" << step << ") at offset "
                            << (want.cursor - buffer_.data()) << " of "
                            << std::string(buffer_.data(), buffer_.size() - 1);
+      if (got.expression != nullptr) CheckToken(got.expression, got.length);
     }
   }
 
   void RunToEndAndBack() {
-    for (int32_t step : {TakeNext, StepBack}) {
+    for (int32_t step : {VORN_TakeNext, VORN_StepBack}) {
       for (int guard = 0; guard < 100000; ++guard) {
-        const Result want = model_.Step(step);
+        const ModelStep want = model_.Step(step);
         ASSERT_EQ(want, Step(p_, step));
         if (want.expression == nullptr) break;
       }
+    }
+  }
+
+  // The expression splits as the model splits it, and so does every
+  // shorter stretch of it.
+  void CheckToken(const char* e, int32_t length) {
+    const int32_t lengths[] = {length, static_cast<int32_t>(rng_() % (length + 1))};
+    for (int32_t n : lengths) {
+      const testing::ModelToken want = testing::ModelSplit(e, n);
+      testing::ModelToken got;
+      got.code = CommandParser::GetToken(e, n, &got.name, &got.name_length, &got.value,
+                                         &got.value_length);
+      ASSERT_EQ(want.code, got.code) << std::string(e, length) << " with length " << n;
+      ASSERT_EQ(want.name, got.name);
+      ASSERT_EQ(want.name_length, got.name_length);
+      ASSERT_EQ(want.value, got.value);
+      ASSERT_EQ(want.value_length, got.value_length);
     }
   }
 
@@ -204,21 +160,23 @@ class Session {
   CommandParser& p_;
   std::mt19937 rng_;
   std::vector<char> buffer_;
-  Model model_{};
+  ParserModel model_;
 };
 
 TEST(ParserWalk, RandomStepsMatchThePlainRules) {
-  for (unsigned seed = 1; seed <= 400; ++seed) {
-    SCOPED_TRACE(seed);
-    CommandParser p;
-    Session s(p, seed);
-    const int expressions = 1 + static_cast<int>(seed % 7 == 0 ? 200 : seed % 12);
-    s.Load(RandomList(s.rng(), expressions), seed % 2 == 0);
-    s.Walk(60);
-    s.PlaceCursor();
-    s.Walk(20);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  }
+  UnderEverySearch([] {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+      SCOPED_TRACE(seed);
+      CommandParser p;
+      Session s(p, seed);
+      const int expressions = 1 + static_cast<int>(seed % 7 == 0 ? 200 : seed % 12);
+      s.Load(RandomList(s.rng(), expressions), seed % 2 == 0);
+      s.Walk(60);
+      s.PlaceCursor();
+      s.Walk(20);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+  });
 }
 
 // Every load forgets what the one before found, also when the host loads
@@ -254,8 +212,8 @@ TEST(ParserWalk, AFailedLoadKeepsTheWalk) {
   const char* name;
   int32_t n;
   const char bad[] = "A(x(";
-  ASSERT_EQ(kBadShape, p.GetCommand(bad, 4, &name, &n));
-  ASSERT_EQ(kMissing, p.SetContent(nullptr, 4));
+  ASSERT_EQ(VORN_ERR_SHAPE, p.GetCommand(bad, 4, &name, &n));
+  ASSERT_EQ(VORN_ERR_MISSING, p.SetContent(nullptr, 4));
   s.Walk(40);
   s.RunToEndAndBack();
 }
@@ -270,8 +228,9 @@ TEST(ParserWalk, ACopyWalksOnLikeTheOriginal) {
   CommandParser copy(p);
   CommandParser assigned;
   assigned = p;
-  for (int32_t step : {TakeNext, TakeNext, StepBack, StepBack, StepBack, TakeNext, PeekNext}) {
-    const Result want = Step(p, step);
+  for (int32_t step : {VORN_TakeNext, VORN_TakeNext, VORN_StepBack, VORN_StepBack, VORN_StepBack,
+                       VORN_TakeNext, VORN_PeekNext}) {
+    const ModelStep want = Step(p, step);
     EXPECT_EQ(want, Step(copy, step));
     EXPECT_EQ(want, Step(assigned, step));
   }
@@ -338,10 +297,10 @@ ScanCase RandomScanCase(std::mt19937& rng, int round) {
 TEST(ParserScan, KernelsFindWhatTheModelFinds) {
   using Find = const char* (*)(const char*, std::size_t, char);
   using Triple = int (*)(const char*, std::size_t, char, char, const char**);
-  std::vector<Find> finds = {scan::FindBeforePlain, scan::FindBefore};
-  std::vector<Triple> triples = {scan::FindTriplePlain, scan::FindTriple};
+  std::vector<Find> finds = {scan::FindBeforePlain};
+  std::vector<Triple> triples = {scan::FindTriplePlain};
 #if VORN_SCAN_HAVE_SSE2
-  if (__builtin_cpu_supports("sse2")) {
+  if (scan::Sse2Chosen()) {
     finds.push_back(scan::FindBeforeSse2);
     triples.push_back(scan::FindTripleSse2);
   }

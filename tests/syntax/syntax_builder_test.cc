@@ -620,7 +620,7 @@ struct Token {
   const char* name;
   int32_t name_length;
   const int32_t length = static_cast<int32_t>(std::strlen(text));
-  if (parser.GetCommand(text, length, &name, &name_length) != kOk) {
+  if (parser.GetCommand(text, length, &name, &name_length) != VORN_OK) {
     return ::testing::AssertionFailure() << "GetCommand refused the text";
   }
   if (std::string(name, name_length) != command) {
@@ -629,7 +629,7 @@ struct Token {
   for (std::size_t i = 0;; ++i) {
     const char* e;
     int32_t n;
-    if (parser.GetExpression(&e, &n, TakeNext) != kOk) {
+    if (parser.GetExpression(&e, &n, VORN_TakeNext) != VORN_OK) {
       return ::testing::AssertionFailure() << "GetExpression failed at " << i;
     }
     if (e == nullptr) {
@@ -639,7 +639,7 @@ struct Token {
     if (i == tokens.size()) return ::testing::AssertionFailure() << "more tokens than built";
     const char *tn, *tv;
     int32_t tnl, tvl;
-    if (CommandParser::GetToken(e, n, &tn, &tnl, &tv, &tvl) != kOk) {
+    if (CommandParser::GetToken(e, n, &tn, &tnl, &tv, &tvl) != VORN_OK) {
       return ::testing::AssertionFailure() << "GetToken failed at " << i;
     }
     // Every token after the first comes back behind the space that ends the
