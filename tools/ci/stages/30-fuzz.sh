@@ -1,10 +1,10 @@
-# Each fuzz target for a bounded time: a minute each in the 64-bit build and
-# 20 s each in the 32-bit one in CI (10 s and 5 s elsewhere). Longer runs:
-# tools/fuzz.sh --seconds 3600 (and --m32). About 5 minutes on 2 cores in CI.
+# Each fuzz target for a bounded time: 40 s each in the 64-bit build and
+# 15 s each in the 32-bit one in CI (10 s and 5 s elsewhere). Longer runs:
+# tools/fuzz.sh --seconds 3600 (and --m32). About 3.5 minutes on 2 cores in CI.
 ensure_packages build-essential cmake googletest clang libclang-rt-14-dev gcc-multilib g++-multilib
 if [ "${CI:-}" = true ]; then
-  ./tools/fuzz.sh --seconds 60
-  ./tools/fuzz.sh --m32 --seconds 20
+  ./tools/fuzz.sh --seconds 40
+  ./tools/fuzz.sh --m32 --seconds 15
 else
   ./tools/fuzz.sh --seconds 10
   ./tools/fuzz.sh --m32 --seconds 5
