@@ -95,6 +95,19 @@ VORN_STEP bool LineBreakAfter(const unsigned char* line) {
   return pair == ('\n' << 8 | '\r');
 }
 
+// The 12 bytes at the start of each lane (PackGroups) at out and out + 12,
+// with up to 8 spare bytes after them. The 64-bit build stores each lane
+// as it is, which spares the shuffle that joins them; the 32-bit one, whose
+// spilled values already keep the stores busy, joins them and stores once.
+VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
+#if defined(__x86_64__)
+  Xmm::Store(out, Ymm::Low(bytes));
+  Xmm::Store(out + 12, Ymm::High(bytes));
+#else
+  Ymm::Store(out, Ymm::Join24(bytes));
+#endif
+}
+
 // Characters 0-31 and 32-63 of each line; 60-75 (60-63 twice) of two lines
 // together in one block, or alone in 16 bytes.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
@@ -122,11 +135,11 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     if (!Ymm::AllZero(misfits)) break;
     // Each store's spare bytes are overwritten by the next one.
     const Ymm::V ends_bytes = PackGroups<Ymm>(SixBits<Ymm>(ends, ends_high));
-    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high))));
-    Ymm::Store(out + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high))));
+    StoreLanes(out, PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high)));
+    StoreLanes(out + 24, PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high)));
     Xmm::Store(out + 45, Ymm::Low(ends_bytes));
-    Ymm::Store(out + 57, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high))));
-    Ymm::Store(out + 81, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high))));
+    StoreLanes(out + 57, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
+    StoreLanes(out + 81, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
     x86::Store12(out + 102, Ymm::High(ends_bytes));
   }
   while (n - pos >= kLineOutput - 2) {
