@@ -17,13 +17,13 @@ void Base64Codec::FreeMem() noexcept {
   heap::Free(result);
   result = nullptr;
   held = 0;
+  dirty = 0;
   slack.Reset();
 }
 
 unsigned char* Base64Codec::Reserve(std::size_t size, const void* input, std::size_t input_size,
-                                    unsigned char** retired, bool* zeroed) noexcept {
+                                    unsigned char** retired) noexcept {
   *retired = nullptr;
-  *zeroed = false;
   if (result != nullptr) {
     if (Overlap(input, input_size, result, held)) {
       *retired = result;
@@ -36,6 +36,7 @@ unsigned char* Base64Codec::Reserve(std::size_t size, const void* input, std::si
     }
     result = nullptr;
     held = 0;
+    dirty = 0;
     slack.Reset();
   }
   result = static_cast<unsigned char*>(heap::Calloc(size));
@@ -45,8 +46,13 @@ unsigned char* Base64Codec::Reserve(std::size_t size, const void* input, std::si
     return nullptr;
   }
   held = size;
-  *zeroed = true;
   return result;
+}
+
+void Base64Codec::ClearAfter(std::size_t written, std::size_t size) noexcept {
+  if (dirty > written) std::memset(result + written, 0, (dirty < size ? dirty : size) - written);
+  // What lies past size stays as it was: no host reads there.
+  if (dirty <= size) dirty = written;
 }
 
 const char* Base64Codec::Encode(const void* data, int32_t count) noexcept {
@@ -57,13 +63,12 @@ const char* Base64Codec::Encode(const void* data, int32_t count) noexcept {
   if (size > INT32_MAX) return nullptr;
   const std::size_t n = static_cast<std::size_t>(count);
   unsigned char* retired;
-  bool zeroed;
-  unsigned char* out = Reserve(static_cast<std::size_t>(size), data, n, &retired, &zeroed);
+  unsigned char* out = Reserve(static_cast<std::size_t>(size), data, n, &retired);
   if (out == nullptr) return nullptr;
   const std::size_t written =
       base64::EncodeText(static_cast<const unsigned char*>(data), n, out);
   heap::Free(retired);
-  if (!zeroed) std::memset(out + written, 0, static_cast<std::size_t>(size) - written);
+  ClearAfter(written, static_cast<std::size_t>(size));
   return reinterpret_cast<const char*>(out);
 }
 
@@ -74,13 +79,12 @@ const unsigned char* Base64Codec::Decode(const char* text, int32_t* length) noex
   if (text == nullptr || n < 0 || n == INT32_MAX) return nullptr;
   const std::size_t size = static_cast<std::size_t>(n) + 1;
   unsigned char* retired;
-  bool zeroed;
-  unsigned char* out = Reserve(size, text, static_cast<std::size_t>(n), &retired, &zeroed);
+  unsigned char* out = Reserve(size, text, static_cast<std::size_t>(n), &retired);
   if (out == nullptr) return nullptr;
   const std::size_t written = base64::DecodeText(reinterpret_cast<const unsigned char*>(text),
                                                  static_cast<std::size_t>(n), out);
   heap::Free(retired);
-  if (!zeroed) std::memset(out + written, 0, size - written);
+  ClearAfter(written, size);
   *length = static_cast<int32_t>(written);
   return out;
 }

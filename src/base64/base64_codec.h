@@ -18,6 +18,10 @@ struct Base64Codec {
   // is reused by the next call that fits, and given back by FreeMem or
   // when slack says it has long been too large.
   std::size_t held = 0;
+  // Bytes from the block's start that may be other than zero: the rest of
+  // the block is zero, so a result need only clear what an earlier, longer
+  // one left behind.
+  std::size_t dirty = 0;
   heap::Slack slack;
 
   // NUL-terminated text, or null.
@@ -34,7 +38,9 @@ struct Base64Codec {
   // overwritten while it is read: the result then goes into a new block
   // and the old one comes back through *retired, to be freed after.
   unsigned char* Reserve(std::size_t size, const void* input, std::size_t input_size,
-                         unsigned char** retired, bool* zeroed) noexcept;
+                         unsigned char** retired) noexcept;
+  // Makes the size bytes of a result of `written` bytes zero after it.
+  void ClearAfter(std::size_t written, std::size_t size) noexcept;
 };
 
 }  // namespace vorn

@@ -13,6 +13,7 @@
 
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
+#include "base64/transcode.h"
 #include "support/base64_kernels.h"
 #include "support/test_heap.h"
 
@@ -283,6 +284,31 @@ TEST_P(Base64Kernel, ResultsAfterLongerOnesMatchScalar) {
     }
   }
   EXPECT_EQ(2u, pair.heap().live_blocks());
+}
+
+// The codec clears after a result only what earlier results wrote, so a
+// kernel must write nothing past the bytes it reports.
+TEST_P(Base64Kernel, WritesNothingPastItsResult) {
+  std::mt19937 rng(23);
+  constexpr unsigned char kUntouched = 0xEE;
+  constexpr std::size_t kBeyond = 96;
+  for (std::size_t n = 0; n <= 700; ++n) {
+    const std::vector<unsigned char> data = RandomBytes(rng, n);
+    std::vector<unsigned char> text(4 * n / 3 + 2 * (4 * n / 3 / 76) + 8 + kBeyond, kUntouched);
+    const std::size_t chars = base64::EncodeText(data.data(), n, text.data());
+    ASSERT_EQ(std::vector<unsigned char>(text.size() - chars, kUntouched),
+              std::vector<unsigned char>(text.begin() + chars, text.end()))
+        << "encode of " << n << " bytes";
+    const std::string mixed = RandomText(rng, n);
+    for (const std::string& in : {std::string(text.begin(), text.begin() + chars), mixed}) {
+      std::vector<unsigned char> bytes(in.size() + kBeyond, kUntouched);
+      const std::size_t count = base64::DecodeText(
+          reinterpret_cast<const unsigned char*>(in.data()), in.size(), bytes.data());
+      ASSERT_EQ(std::vector<unsigned char>(bytes.size() - count, kUntouched),
+                std::vector<unsigned char>(bytes.begin() + count, bytes.end()))
+          << "decode of " << in.size() << " characters";
+    }
+  }
 }
 
 VORN_INSTANTIATE_KERNEL_TESTS(Base64Kernel);
