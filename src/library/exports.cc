@@ -20,28 +20,28 @@ using vorn::g_parser;
 
 extern "C" {
 
-VORN_API VORN_ENTRY int32_t VORN_CALL VORN_GetCommand(const char* text, int32_t length, const char** name,
-                                            int32_t* nameLength) {
+VORN_API VORN_ENTRY int32_t VORN_CALL VORN_GetCommand(const char* text, int32_t length,
+                                                      const char** name, int32_t* nameLength) {
   return g_parser.GetCommand(text, length, name, nameLength);
 }
 
 VORN_API VORN_ENTRY int32_t VORN_CALL VORN_GetExpression(const char** expression,
-                                               int32_t* expressionLength, int32_t step) {
+                                                         int32_t* expressionLength, int32_t step) {
   return g_parser.GetExpression(expression, expressionLength, step);
 }
 
 VORN_API VORN_ENTRY int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
-                                          const char** name, int32_t* nameLength,
-                                          const char** value, int32_t* valueLength) {
-  return vorn::CommandParser::GetToken(expression, length, name, nameLength, value,
-                                       valueLength);
+                                                    const char** name, int32_t* nameLength,
+                                                    const char** value, int32_t* valueLength) {
+  return vorn::CommandParser::GetToken(expression, length, name, nameLength, value, valueLength);
 }
 
 VORN_API VORN_ENTRY const char* VORN_CALL VORN_Base64Encode(const void* data, int32_t count) {
   return g_codec.Encode(data, count);
 }
 
-VORN_API VORN_ENTRY const unsigned char* VORN_CALL VORN_Base64Decode(const char* text, int32_t* length) {
+VORN_API VORN_ENTRY const unsigned char* VORN_CALL VORN_Base64Decode(const char* text,
+                                                                     int32_t* length) {
   return g_codec.Decode(text, length);
 }
 
@@ -52,11 +52,13 @@ VORN_API VORN_ENTRY int32_t VORN_CALL VORN_AddCommand(const char* name, int32_t 
 }
 
 VORN_API VORN_ENTRY int32_t VORN_CALL VORN_AddToken(const char* name, int32_t nameLength,
-                                          const char* value, int32_t valueLength) {
+                                                    const char* value, int32_t valueLength) {
   return g_builder.AddToken(name, nameLength, value, valueLength);
 }
 
-VORN_API VORN_ENTRY const char* VORN_CALL VORN_GetSyntaxStr(void) { return g_builder.GetSyntaxStr(); }
+VORN_API VORN_ENTRY const char* VORN_CALL VORN_GetSyntaxStr(void) {
+  return g_builder.GetSyntaxStr();
+}
 
 VORN_API VORN_ENTRY void VORN_CALL VORN_SyntaxFreeMem(void) { g_builder.SyntaxFreeMem(); }
 
