@@ -44,4 +44,21 @@ if [ "$1" = --init ]; then
   exec timeout 120 wineboot </dev/null >/dev/null 2>&1
 fi
 
-exec timeout -k 5 "${VORN_WINE_TIMEOUT:-300}" wine "$@" </dev/null
+# Now and then (seen once in about four thousand starts) Wine's loader
+# fails to start a program at all and hands it to its shell, which says
+# "ShellExecuteEx failed". None of the program's code has run then, so
+# that one failure is tried once more; anything else the program does,
+# a crash included, is its result.
+out=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$out" "$errors"' EXIT
+for try in 1 2; do
+  status=0
+  timeout -k 5 "${VORN_WINE_TIMEOUT:-300}" wine "$@" </dev/null >"$out" 2>"$errors" || status=$?
+  if [ "$status" -ne 0 ] && [ "$try" -eq 1 ] && grep -q "ShellExecuteEx failed" "$out" "$errors"; then
+    continue
+  fi
+  cat "$out"
+  cat "$errors" >&2
+  exit "$status"
+done
