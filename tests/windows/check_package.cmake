@@ -57,6 +57,12 @@ if(extra)
   message(FATAL_ERROR "not expected in ${zip_name}: ${extra}")
 endif()
 
+# The VBA editor needs CR LF: the zip keeps the checkout's line endings.
+file(READ ${root}/bindings/vba/VornUtils.bas bas)
+if(bas MATCHES "(^|[^\r])\n")
+  message(FATAL_ERROR "bindings/vba/VornUtils.bas in ${zip_name} has lines without CR LF")
+endif()
+
 # Each DLL is of its width (the machine field of its PE header) and is the
 # file its build made.
 foreach(arch_machine x86:4c01 x64:6486)
