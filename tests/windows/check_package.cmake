@@ -58,8 +58,11 @@ if(extra)
 endif()
 
 # The VBA editor needs CR LF: the zip keeps the checkout's line endings.
-file(READ ${root}/bindings/vba/VornUtils.bas bas)
-if(bas MATCHES "(^|[^\r])\n")
+# Read as hex: the text itself would come without its CRs. In an ASCII
+# file "0d" and "0a" can only be whole bytes.
+file(READ ${root}/bindings/vba/VornUtils.bas bas HEX)
+string(REPLACE "0d0a" "" bas "${bas}")
+if(bas MATCHES "0a|0d")
   message(FATAL_ERROR "bindings/vba/VornUtils.bas in ${zip_name} has lines without CR LF")
 endif()
 
