@@ -101,7 +101,7 @@ endforeach()
 # project of each width finds the package with CMAKE_PREFIX_PATH at the
 # unzipped folder, links and runs (package_consumer.cmake).
 foreach(arch x86 x64)
-  if(DEFINED RUN_${arch})
+  if(RUN_${arch})
     execute_process(COMMAND ${CMAKE_COMMAND} -DARCH=${arch} -DTREE=${root}
         -DWORK_DIR=${work}/consumer "-DRUN=${RUN_${arch}}" -DGENERATOR=${GENERATOR}
         -DDLLTOOL=${DLLTOOL} -DSOURCE_DIR=${SOURCE_DIR}
