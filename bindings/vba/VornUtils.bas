@@ -143,7 +143,7 @@ Private mTextLoaded As Boolean
 ' the layout of the Windows zip first: folder\bin\x64\ (or bin\x86\), then
 ' folder\x64\ (or x86\), then folder\ itself. True when loaded.
 Public Function VornUseFolder(ByVal folder As String) As Boolean
-    Dim arch As String, candidate As Variant
+    Dim arch As String, candidate As Variant, path As String
 #If Win64 Then
     arch = "x64"
 #Else
@@ -151,7 +151,8 @@ Public Function VornUseFolder(ByVal folder As String) As Boolean
 #End If
     If Right$(folder, 1) <> "\" Then folder = folder & "\"
     For Each candidate In Array("bin\" & arch & "\", arch & "\", "")
-        If LoadLibraryW(StrPtr(folder & candidate & "VORN_Utils.dll")) <> 0 Then
+        path = folder & candidate & "VORN_Utils.dll"
+        If LoadLibraryW(StrPtr(path)) <> 0 Then   ' any characters in the path
             VornUseFolder = True
             Exit Function
         End If
@@ -293,7 +294,9 @@ End Function
 
 ' The bytes that a Base64 text encodes, one character per byte.
 Public Function VornDecode(ByVal text As String) As String
-    VornDecode = VornString(VornDecodeBytes(text))
+    Dim b() As Byte
+    b = VornDecodeBytes(text)
+    VornDecode = VornString(b)
 End Function
 
 ' The bytes that a Base64 text encodes; an empty array (UBound -1) for none.
@@ -414,7 +417,9 @@ Private Function CopyText(ByVal p As LongPtr, ByVal n As Long) As String
 #Else
 Private Function CopyText(ByVal p As Long, ByVal n As Long) As String
 #End If
-    CopyText = VornString(CopyBytes(p, n))
+    Dim b() As Byte
+    b = CopyBytes(p, n)
+    CopyText = VornString(b)
 End Function
 
 ' Refuses every call that would read the loaded text when there is none:
