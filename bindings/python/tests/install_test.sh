@@ -3,7 +3,7 @@
 # source folder, and checks that the folder holds afterwards exactly what it
 # held before (no build/, no *.egg-info, no bytecode). The package builds
 # with its own backend, so any python3 with venv and pip will do: a venv
-# that sees nothing but pip (build isolation on), and the documented
+# that sees nothing but pip (build isolation on), and
 # a --system-site-packages venv with --no-build-isolation. Then the installed
 # module is used from another folder against the given library.
 # Usage: install_test.sh PYTHON LIBRARY WORK_DIR
