@@ -422,12 +422,21 @@ class Library:
         nothing that happens to the parser later (a load by another thread
         or another Library object) changes what the iterator yields; a text
         that goes wrong half-way raises here."""
+        expression, length = ctypes.c_void_p(), ctypes.c_int32()
+        name, name_length = ctypes.c_void_p(), ctypes.c_int32()
+        value, value_length = ctypes.c_void_p(), ctypes.c_int32()
         pairs = []
         while True:
-            expression = self.get_expression(TAKE_NEXT)
-            if expression is None:
+            self._call("VORN_GetExpression", ctypes.byref(expression), ctypes.byref(length),
+                       TAKE_NEXT)
+            if not expression.value:
                 return iter(pairs)
-            pairs.append(self.get_token(expression))
+            # The expression lies in the loaded text, and so do its parts.
+            self._call("VORN_GetToken", expression, length,
+                       ctypes.byref(name), ctypes.byref(name_length),
+                       ctypes.byref(value), ctypes.byref(value_length))
+            pairs.append((ctypes.string_at(name.value, name_length.value),
+                          ctypes.string_at(value.value, value_length.value)))
 
     @_family("parser")
     def parse(self, text):
