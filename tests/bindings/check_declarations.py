@@ -9,6 +9,7 @@ keep every byte, and a check before every call that reads the loaded text.
 Usage: check_declarations.py SOURCE_DIR PROJECT_VERSION
 """
 
+import json
 import os
 import re
 import sys
@@ -115,6 +116,20 @@ def pascal_binding():
     return found, text
 
 
+def node_binding():
+    """The DECLARATIONS table of the Node.js package: each parameter is read
+    ("pointer", "int32"), written ("out ...") or both ("inout ...")."""
+    text = read("bindings", "node", "index.js")
+    found = {}
+    pattern = re.compile(r"(VORN_\w+): \['(\w+)', \[([^\]]*)\]\]", re.S)
+    for name, result, params in pattern.findall(text):
+        kind = {"int32": "code", "void": "none", "pointer": "pointer"}.get(result, "?" + result)
+        directions = [param.split()[0] if " " in param else "in"
+                      for param in re.findall(r"'([^']*)'", params)]
+        found.setdefault(name, []).append((kind, directions))
+    return found, text
+
+
 def vba_binding():
     """Both branches: VBA7 (#If VBA7 Then) and VB6 (#Else)."""
     text = read("bindings", "vba", "VornUtils.bas").replace(" _\n", " ")
@@ -214,8 +229,12 @@ class Declarations(unittest.TestCase):
         self.check("C#", csharp)
         pascal, _ = pascal_binding()
         self.check("Pascal", pascal)
+        node, node_text = node_binding()
+        self.check("Node.js", node)
         for branch, found in vba_binding().items():
             self.check("VBA " + branch, found)
+        # 32-bit Windows: every export is __stdcall.
+        self.assertIn("process.platform === 'win32' ? ['__stdcall'] : []", node_text)
         self.assertIn('public const string Library = "VORN_Utils";', csharp_text)
 
     def test_csharp_hands_the_parser_memory_it_keeps(self):
@@ -236,6 +255,13 @@ class Declarations(unittest.TestCase):
 
     def test_python_version_is_the_projects(self):
         self.assertEqual(vorn_utils.__version__, VERSION)
+
+    def test_node_version_is_the_projects(self):
+        package = json.loads(read("bindings", "node", "package.json"))
+        lock = json.loads(read("bindings", "node", "package-lock.json"))
+        self.assertEqual(package["version"], VERSION)
+        self.assertEqual(lock["version"], VERSION)
+        self.assertIn("const VERSION = '%s';" % VERSION, node_binding()[1])
 
 
 class VbaModule(unittest.TestCase):
