@@ -1,7 +1,8 @@
 // The smallest call of each family through the exports, beside the same
-// work done on an instance of the family's own type in this program (no
-// export layer: no call through the library's symbol table, no overlap
-// mark taken and given back). Compare the rows as ratios:
+// work done on an instance of the family's own type in this program: what
+// the export layer costs (the call through the library's symbol table, and
+// whatever an export does around its family's call). Compare the rows as
+// ratios:
 //   Exports/Parse6  vs Direct/Parse6   (load a 6-expression command, take
 //                                       and split every expression)
 //   Exports/Encode1k vs Direct/Encode1k (encode 1 KiB into the kept block)

@@ -44,14 +44,7 @@
  *     anything. Texts are bytes: no character set is assumed.
  *  5. Threads. Each family's state is shared by the whole process and has no
  *     lock. Calls into one family must not overlap; different families may
- *     be used from different threads at the same time. Overlapping calls to
- *     one family are the host's error all the same, but the library does not
- *     crash for them: a call that starts while another call is inside its
- *     family is refused at once, without waiting and without touching the
- *     family's state (VORN_ERR_MISSING or NULL, out-parameters cleared as
- *     for any failure; VORN_SyntaxFreeMem and VORN_Base64FreeMem then do
- *     nothing). Results handed out before are still replaced by the next
- *     call of their family, whichever thread makes it.
+ *     be used from different threads at the same time.
  *
  * This header is valid C and C++. On 32-bit Windows every function uses the
  * standard call convention (__stdcall) and is exported under its plain name.
@@ -102,9 +95,7 @@ enum {
   VORN_ERR_MISSING = -1,   /* a required pointer is null, a length given to
                               a builder or Base64 function or to
                               VORN_SetContent is out of range, nothing is
-                              loaded or started, memory ran out, or the call
-                              overlapped another call into its family
-                              (note 5) */
+                              loaded or started, or memory ran out */
   VORN_ERR_SHAPE = -2,     /* the text lacks a delimiter, repeats one, or has
                               one outside the given bounds; a negative length
                               given to VORN_GetCommand or VORN_GetToken bounds

@@ -9,8 +9,5 @@ namespace vorn {
 CommandParser g_parser;
 Base64Codec g_codec;
 SyntaxBuilder g_builder;
-InUse g_parser_in_use;
-InUse g_codec_in_use;
-InUse g_builder_in_use;
 
 }  // namespace vorn
