@@ -127,10 +127,13 @@ enum {
  * first NUL. Out-parameters are set to NULL / 0 on entry; a NULL
  * out-parameter pointer makes the call return VORN_ERR_MISSING.
  * Memory: the parser copies nothing, but the first VORN_StepBack after a
- * load makes it remember where each expression walked so far starts (one
- * pointer each, in a block that grows by doubling from 64); that block is
- * held until the next VORN_GetCommand or VORN_SetContent, or unload. When
- * the heap refuses it, stepping back still works, walking from the start.
+ * load (away from the content's start) makes it remember where each
+ * expression from the content's start up to the cursor starts, and each
+ * further one a later step walks over (one pointer each, in a block that
+ * grows by doubling from 64). That block is held until the next
+ * VORN_GetCommand or VORN_SetContent, or unload. When the heap refuses it,
+ * stepping back still works: the parser walks on from the last start it
+ * knows, or from the content's start.
  * ---------------------------------------------------------------------- */
 
 /* Loads a command text: text[0 .. n) is the command name, up to the first
@@ -181,7 +184,7 @@ VORN_API int32_t VORN_CALL VORN_GetExpression(const char** expression,
  * Returns VORN_OK with the four out-parameters set.
  * VORN_ERR_MISSING: expression or an out-parameter is NULL.
  * VORN_ERR_SHAPE: no "=", or not two quotation marks after it, before
- *   expression + length (so also for any length below 4, negative ones
+ *   expression + length (so also for any length below 3, negative ones
  *   included); both lengths are then 0 (the name pointer, and once the
  *   first quotation mark is found the value pointer, stay set). */
 VORN_API int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
