@@ -28,16 +28,17 @@ namespace neon {
 // Loads the sanitizers cannot tell from faults (see scan.h).
 #define VORN_SCAN_NEON __attribute__((no_sanitize("address", "thread"))) inline
 
-// NEON has no byte mask; narrowing each 16-bit half of the comparison by 4
-// bits gives one of four bits instead: nibble i of the mask is 0xF where
-// byte i of v is 0xFF. Byte masks below are such masks.
+// NEON has no byte mask. Shifting each pair of bytes of the comparison
+// right by 4 and keeping the low byte of each gives four bits a byte
+// instead: nibble i of the mask is 0xF where byte i of v is 0xFF. The byte
+// masks below are such masks.
 VORN_SCAN_NEON uint64_t Nibbles(uint8x16_t v) noexcept {
   return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(v), 4)), 0);
 }
 
-// 0xFF in each byte that is the wanted one or NUL.
-VORN_SCAN_NEON uint8x16_t WantedOrNul(uint8x16_t bytes, uint8x16_t wanted) noexcept {
-  return vceqzq_u8(vminq_u8(veorq_u8(bytes, wanted), bytes));
+// Zero in each byte that is the wanted one or NUL.
+VORN_SCAN_NEON uint8x16_t Misses(uint8x16_t bytes, uint8x16_t wanted) noexcept {
+  return vminq_u8(veorq_u8(bytes, wanted), bytes);
 }
 
 VORN_SCAN_NEON uint8x16_t Load(std::uintptr_t p) noexcept {
@@ -50,11 +51,8 @@ inline uint64_t From(std::uintptr_t skip) noexcept { return ~uint64_t{0} << (4 *
 // Whether the aligned 64 bytes at p hold the wanted byte or a NUL.
 VORN_SCAN_NEON bool GroupHits(std::uintptr_t p, uint8x16_t wanted) noexcept {
   const uint8x16x4_t g = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(p));
-  const uint8x16_t low =
-      vminq_u8(vminq_u8(vminq_u8(veorq_u8(g.val[0], wanted), g.val[0]),
-                        vminq_u8(veorq_u8(g.val[1], wanted), g.val[1])),
-               vminq_u8(vminq_u8(veorq_u8(g.val[2], wanted), g.val[2]),
-                        vminq_u8(veorq_u8(g.val[3], wanted), g.val[3])));
+  const uint8x16_t low = vminq_u8(vminq_u8(Misses(g.val[0], wanted), Misses(g.val[1], wanted)),
+                                  vminq_u8(Misses(g.val[2], wanted), Misses(g.val[3], wanted)));
   return vminvq_u8(low) == 0;
 }
 
@@ -96,7 +94,7 @@ VORN_SCAN_NEON const char* FindBeforeNeon(const char* from, std::size_t max, cha
   std::uintptr_t block = FirstBlock(address);
   uint64_t live = neon::From(address - block);  // bytes at or after from
   for (;;) {
-    const uint64_t hits = neon::Nibbles(neon::WantedOrNul(neon::Load(block), wanted)) & live;
+    const uint64_t hits = neon::Nibbles(vceqzq_u8(neon::Misses(neon::Load(block), wanted))) & live;
     if (hits != 0) {
       const std::uintptr_t at = block + neon::First(hits);
       const char* p = from + (at - address);

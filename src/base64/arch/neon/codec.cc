@@ -47,13 +47,16 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
     out[76] = '\r';
     out[77] = '\n';
   }
+  // The last line: one more block of 16 groups where it has them, then
+  // blocks of four.
   const std::size_t rest = n - lines * kLineInput;
   std::size_t done = 0;
   if (rest >= 48) {
     Encode48(in, out, alphabet);
     done = 48;
   }
-  return lines * kLineInput + done + simd::EncodeRest<Q>(in + done, rest - done, out + done / 3 * 4);
+  done += simd::EncodeRest<Q>(in + done, rest - done, out + done / 3 * 4);
+  return lines * kLineInput + done;
 }
 
 // The decoding table's entries for the bytes below 128, in two halves of
