@@ -121,6 +121,18 @@ VORN_STEP std::size_t DecodeRest(const unsigned char* in, std::size_t n, unsigne
   return done;
 }
 
+// Blocks of 16 values into 12 bytes each, writing nothing beyond them (W
+// of 16 bytes). Returns the values consumed.
+template <class W>
+VORN_STEP std::size_t PackRest(const unsigned char* values, std::size_t count,
+                               unsigned char* out) {
+  std::size_t done = 0;
+  for (; count - done >= 16; done += 16, out += 12) {
+    W::Store12(out, PackGroups<W>(W::Load(values + done)));
+  }
+  return done;
+}
+
 }  // namespace simd
 }  // namespace base64
 }  // namespace vorn

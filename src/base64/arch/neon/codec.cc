@@ -165,10 +165,7 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
   std::size_t done = 0;
   for (; count - done >= 64; done += 64, out += 48) Pack64(out, vld4q_u8(values + done));
-  for (; count - done >= 16; done += 16, out += 12) {
-    Q::Store12(out, simd::PackGroups<Q>(Q::Load(values + done)));
-  }
-  return done;
+  return done + simd::PackRest<Q>(values + done, count - done, out);
 }
 
 constexpr Kernel kKernel = {"neon", Encode, DecodeLines, Compact, Pack};
