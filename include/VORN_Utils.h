@@ -89,7 +89,8 @@
 extern "C" {
 #endif
 
-/* Result codes. */
+/* Result codes. What each comment says up to its first ";" is the code's
+ * meaning: the bindings and the vorn tool give these words with its name. */
 enum {
   VORN_OK = 0,             /* success; also when an iteration has run out */
   VORN_ERR_MISSING = -1,   /* a required pointer is null, a length given to

@@ -37,6 +37,28 @@ namespace Vorn
         public const int TakeNext = 1;
         public const int StepBack = 2;
 
+        // The largest count VORN_Base64Encode takes, and the largest length
+        // VORN_Base64Decode takes (the header's VORN_BASE64_ENCODE_MAX and
+        // VORN_BASE64_DECODE_MAX).
+        public const int Base64EncodeMax = 1569314966;
+        public const int Base64DecodeMax = 2147483646;
+
+        // The name and meaning of each result code, in the header's words
+        // (tests/bindings/check_declarations.py holds them to it).
+        public static readonly IReadOnlyDictionary<int, string[]> Results =
+            new Dictionary<int, string[]>
+            {
+                { Ok, new[] { "VORN_OK", "success" } },
+                { ErrMissing, new[] { "VORN_ERR_MISSING",
+                    "a required pointer is null, a length given to a builder or Base64 " +
+                    "function or to VORN_SetContent is out of range, nothing is loaded or " +
+                    "started, or memory ran out" } },
+                { ErrShape, new[] { "VORN_ERR_SHAPE",
+                    "the text lacks a delimiter, repeats one, or has one outside the given " +
+                    "bounds" } },
+                { ErrStep, new[] { "VORN_ERR_STEP", "the step of VORN_GetExpression is not 0, 1, 2" } },
+            };
+
         // Parser.
         [DllImport(Library, CallingConvention = Cc, ExactSpelling = true)]
         public static extern int VORN_GetCommand(IntPtr text, int length,
@@ -117,22 +139,18 @@ namespace Vorn
         public int Code { get; }   // the negative result code; 0 for a null result
 
         public VornException(string function, int code)
-            : base(function + " failed with " + code + ": " + Meaning(code))
+            : base(function + " failed" + Describe(code))
         {
             Function = function;
             Code = code;
         }
 
-        static string Meaning(int code)
+        static string Describe(int code)
         {
-            switch (code)
-            {
-                case Native.ErrMissing: return "missing input, nothing loaded or started, or out of memory";
-                case Native.ErrShape: return "the text does not have the expected shape";
-                case Native.ErrStep: return "the step is not PeekNext, TakeNext or StepBack";
-                case 0: return "the library returned no result";
-                default: return "unknown result code";
-            }
+            if (code == 0) return ": the library returned no result";
+            string[] result;
+            if (!Native.Results.TryGetValue(code, out result)) return " with " + code + " (unknown)";
+            return " with " + code + " (" + result[0] + "): " + result[1];
         }
 
         internal static int Check(string function, int code)
@@ -307,10 +325,12 @@ namespace Vorn
     {
         static readonly object Gate = new object();
 
-        // Base64 text, CR LF after every 76 characters.
+        // Base64 text, CR LF after every 76 characters. More than
+        // Native.Base64EncodeMax bytes raise ArgumentOutOfRangeException.
         public static byte[] Encode(byte[] data)
         {
             if (data == null) throw new ArgumentNullException(nameof(data));
+            RefuseLonger(data, Native.Base64EncodeMax, nameof(data));
             lock (Gate)
             {
                 IntPtr text = Native.VORN_Base64Encode(Native.Bytes(data), data.Length);
@@ -321,10 +341,13 @@ namespace Vorn
             }
         }
 
-        // The bytes the text encodes; bytes outside the alphabet are passed over.
+        // The bytes the text encodes; bytes outside the alphabet are passed
+        // over. More than Native.Base64DecodeMax bytes raise
+        // ArgumentOutOfRangeException.
         public static byte[] Decode(byte[] text)
         {
             if (text == null) throw new ArgumentNullException(nameof(text));
+            RefuseLonger(text, Native.Base64DecodeMax, nameof(text));
             lock (Gate)
             {
                 int length = text.Length;
@@ -334,6 +357,15 @@ namespace Vorn
                 Native.VORN_Base64FreeMem();
                 return copy;
             }
+        }
+
+        // Before the call: the library would hand out NULL, which reads as out
+        // of memory.
+        static void RefuseLonger(byte[] bytes, int most, string what)
+        {
+            if (bytes.LongLength > most)
+                throw new ArgumentOutOfRangeException(what, what +
+                    " is longer than the library takes (" + most + " bytes at most)");
         }
     }
 }

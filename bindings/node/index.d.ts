@@ -25,6 +25,14 @@ export const PEEK_NEXT: 0;
 export const TAKE_NEXT: 1;
 export const STEP_BACK: 2;
 
+/** The most bytes encode() takes (the header's VORN_BASE64_ENCODE_MAX). */
+export const BASE64_ENCODE_MAX: 1569314966;
+/** The longest text decode() takes (the header's VORN_BASE64_DECODE_MAX). */
+export const BASE64_DECODE_MAX: 2147483646;
+
+/** [name, meaning] of each result code, in the header's words. */
+export const RESULTS: Readonly<Record<number, readonly [string, string]>>;
+
 /** The thirteen exports: [result, parameters], each "int32", "pointer",
  *  "void", "out pointer", "out int32" or "inout int32". */
 export const DECLARATIONS: Readonly<Record<string, [string, string[]]>>;

@@ -29,8 +29,11 @@
  *   (koffi would pass an empty Buffer as NULL).
  * - What would read back wrong is refused before the library sees it, with
  *   a TypeError (code ERR_INVALID_ARG_VALUE): a NUL byte in a text, name or
- *   value, and the delimiters that a name or value cannot hold. A negative
- *   result code, or a null result, throws a VornError.
+ *   value, and the delimiters that a name or value cannot hold; a Base64
+ *   input longer than the library takes (BASE64_ENCODE_MAX bytes to encode,
+ *   BASE64_DECODE_MAX to decode) with a RangeError (ERR_OUT_OF_RANGE). A
+ *   negative result code, or a null result, throws a VornError, its message
+ *   the code's name and meaning as the header gives them.
  *
  * Threads: koffi calls are synchronous, so within one thread (the main
  * thread, or one worker) no two calls ever overlap, and parse(), build(),
@@ -63,13 +66,32 @@ const PEEK_NEXT = 0;
 const TAKE_NEXT = 1;
 const STEP_BACK = 2;
 
+// The largest count VORN_Base64Encode takes, and the largest length
+// VORN_Base64Decode takes (the header's VORN_BASE64_ENCODE_MAX and
+// VORN_BASE64_DECODE_MAX).
+const BASE64_ENCODE_MAX = 1569314966;
+const BASE64_DECODE_MAX = 2147483646;
+
 const INT32_MAX = 2 ** 31 - 1;
 
-const MEANINGS = {
-  [ERR_MISSING]: 'missing input, nothing loaded or started, or out of memory',
-  [ERR_SHAPE]: 'the text does not have the expected shape',
-  [ERR_STEP]: 'the step is not PEEK_NEXT, TAKE_NEXT or STEP_BACK',
+// The name and meaning of each result code, in the header's words
+// (tests/bindings/check_declarations.py holds them to it).
+const RESULTS = {
+  [OK]: ['VORN_OK', 'success'],
+  [ERR_MISSING]: ['VORN_ERR_MISSING',
+                  'a required pointer is null, a length given to a builder or Base64 ' +
+                  'function or to VORN_SetContent is out of range, nothing is loaded or ' +
+                  'started, or memory ran out'],
+  [ERR_SHAPE]: ['VORN_ERR_SHAPE',
+                'the text lacks a delimiter, repeats one, or has one outside the given ' +
+                'bounds'],
+  [ERR_STEP]: ['VORN_ERR_STEP', 'the step of VORN_GetExpression is not 0, 1, 2'],
 };
+
+function resultText(code) {
+  const [name, meaning] = RESULTS[code] || ['unknown', null];
+  return meaning === null ? `${code} (${name})` : `${code} (${name}): ${meaning}`;
+}
 
 // The thirteen exports: result and parameters. "pointer" parameters are
 // read by the library; "out" ones written by it; "inout" read and written
@@ -120,7 +142,7 @@ class VornError extends Error {
   constructor(functionName, code = null, detail = null) {
     super(code === null
       ? `${functionName} failed: ${detail || 'the library returned NULL'}`
-      : `${functionName} failed with ${code}: ${MEANINGS[code] || 'unknown result code'}`);
+      : `${functionName} failed with ${resultText(code)}`);
     this.name = 'VornError';
     this.function = functionName;
     this.code = code;
@@ -499,20 +521,21 @@ class Library {
 
   // --- Base64 --------------------------------------------------------------
 
-  /** Base64 text of data, CR LF after every 76 characters. */
+  /** Base64 text of data, CR LF after every 76 characters. More than
+   *  BASE64_ENCODE_MAX bytes throw a RangeError. */
   encode(data) {
-    const bytes = asBytes(data, 'data');
+    const bytes = asBytes(data, 'data', '', BASE64_ENCODE_MAX);
     return family(this, 'base64', () => {
       const text = this.native.VORN_Base64Encode(pointerTo(bytes), bytes.length);
-      if (!text) throw new VornError('VORN_Base64Encode', null, 'input too large, or out of memory');
+      if (!text) throw new VornError('VORN_Base64Encode', null, 'out of memory');
       return copyOut(text).toString('latin1');
     });
   }
 
   /** The bytes that a Base64 text encodes; foreign bytes are passed over.
-   *  The library reads at most INT32_MAX - 1 bytes. */
+   *  More than BASE64_DECODE_MAX bytes throw a RangeError. */
   decode(text) {
-    const bytes = asBytes(text, 'text', '', INT32_MAX - 1);
+    const bytes = asBytes(text, 'text', '', BASE64_DECODE_MAX);
     return family(this, 'base64', () => {
       const length = [bytes.length];
       const data = this.native.VORN_Base64Decode(pointerTo(bytes), length);
@@ -584,6 +607,8 @@ module.exports = {
   VERSION,
   OK, ERR_MISSING, ERR_SHAPE, ERR_STEP,
   PEEK_NEXT, TAKE_NEXT, STEP_BACK,
+  BASE64_ENCODE_MAX, BASE64_DECODE_MAX,
+  RESULTS,
   DECLARATIONS,
   VornError,
   Library,

@@ -57,6 +57,11 @@ const
   VORN_TakeNext = 1;
   VORN_StepBack = 2;
 
+  { The largest count VORN_Base64Encode takes, and the largest length
+    VORN_Base64Decode takes. }
+  VORN_BASE64_ENCODE_MAX = 1569314966;
+  VORN_BASE64_DECODE_MAX = 2147483646;
+
 { Parser: the text must stay alive, unchanged and NUL-terminated until the
   next successful load (TVornReader does that). }
 function VORN_GetCommand(Text: PAnsiChar; Length: Integer; out Name: PAnsiChar;
@@ -123,10 +128,12 @@ type
     function Content: RawByteString;
   end;
 
-{ Base64 text of Data, CR LF after every 76 characters; '' when the
-  library refused (too large, out of memory). }
+{ Base64 text of Data, CR LF after every 76 characters; '' when memory
+  ran out. Raises EVornError, before any call, for more than
+  VORN_BASE64_ENCODE_MAX bytes. }
 function VornEncode(const Data: RawByteString): RawByteString;
-{ The bytes that Text encodes. }
+{ The bytes that Text encodes. Raises EVornError, before any call, for more
+  than VORN_BASE64_DECODE_MAX bytes. }
 function VornDecode(const Text: RawByteString): RawByteString;
 { A command text with the tokens Names[i]="Values[i]"; '' when the library
   refused or the arrays differ in length. Raises EVornError, before any
@@ -134,8 +141,38 @@ function VornDecode(const Text: RawByteString): RawByteString;
   NUL, a double quotation mark, "(" or ")" in a value. }
 function VornBuild(const Command: RawByteString;
   const Names, Values: array of RawByteString): RawByteString;
+{ The name and meaning of a result code, 'VORN_ERR_SHAPE: the text lacks
+  ...' ('unknown' for a code the library does not give). }
+function VornResultText(Code: Integer): AnsiString;
 
 implementation
+
+type
+  TVornResult = record
+    Name, Meaning: AnsiString;
+  end;
+
+const
+  { The name and meaning of each result code from VORN_ERR_STEP up, in the
+    header's words (tests/bindings/check_declarations.py holds them to it). }
+  VornResults: array[VORN_ERR_STEP..VORN_OK] of TVornResult = (
+    (Name: 'VORN_ERR_STEP'; Meaning: 'the step of VORN_GetExpression is not 0, 1, 2'),
+    (Name: 'VORN_ERR_SHAPE';
+     Meaning: 'the text lacks a delimiter, repeats one, or has one outside the given ' +
+       'bounds'),
+    (Name: 'VORN_ERR_MISSING';
+     Meaning: 'a required pointer is null, a length given to a builder or Base64 ' +
+       'function or to VORN_SetContent is out of range, nothing is loaded or ' +
+       'started, or memory ran out'),
+    (Name: 'VORN_OK'; Meaning: 'success'));
+
+function VornResultText(Code: Integer): AnsiString;
+begin
+  if (Code < Low(VornResults)) or (Code > High(VornResults)) then
+    Result := 'unknown'
+  else
+    Result := VornResults[Code].Name + ': ' + VornResults[Code].Meaning;
+end;
 
 const
   { What each piece cannot hold and still read back as given. }
@@ -166,6 +203,21 @@ begin
       raise EVornError.Create(What + ' holds byte ' + Code + ' at offset ' + Offset +
         ', which would not read back');
     end;
+  end;
+end;
+
+{ Raises EVornError when S is longer than Most bytes: the library would
+  refuse it, and on a 64-bit program a length past High(Integer) would not
+  even reach it whole. }
+procedure RefuseLonger(const S: RawByteString; const What: AnsiString; Most: Integer);
+var
+  Limit: AnsiString;
+begin
+  if Length(S) > Most then
+  begin
+    Str(Most, Limit);
+    raise EVornError.Create(What + ' is longer than the library takes (' + Limit +
+      ' bytes at most)');
   end;
 end;
 
@@ -256,6 +308,7 @@ function VornEncode(const Data: RawByteString): RawByteString;
 var
   P: PAnsiChar;
 begin
+  RefuseLonger(Data, 'data', VORN_BASE64_ENCODE_MAX);
   P := VORN_Base64Encode(PAnsiChar(Data), Length(Data));
   Result := '';
   if P <> nil then
@@ -268,6 +321,7 @@ var
   P: PByte;
   N: Integer;
 begin
+  RefuseLonger(Text, 'text', VORN_BASE64_DECODE_MAX);
   N := Length(Text);
   P := VORN_Base64Decode(PAnsiChar(Text), N);
   Result := CopyOf(PAnsiChar(P), N);

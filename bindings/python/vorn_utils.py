@@ -29,8 +29,11 @@ Five rules make the library safe to use from Python:
 * What would read back wrong is refused with ValueError before the library
   sees it: a NUL byte in a text, name or value (the library stops at the
   first NUL), and the delimiters that a name or value cannot hold.
-* A negative result code raises VornError; a null result where the library
-  hands out a buffer raises it too.
+* A negative result code raises VornError, its message the code's name and
+  meaning as the header gives them; a null result where the library hands
+  out a buffer raises it too. A Base64 input longer than the library takes
+  (BASE64_ENCODE_MAX bytes to encode, BASE64_DECODE_MAX to decode) is
+  refused with ValueError before it is copied.
 * Each family (parser, builder, Base64) of a loaded library has one lock,
   shared by every Library object over that file and by the module-level
   functions: no two threads are ever inside one family at once. parse(),
@@ -67,6 +70,7 @@ __all__ = [
     "build", "decode", "encode", "parse",
     "OK", "ERR_MISSING", "ERR_SHAPE", "ERR_STEP",
     "PEEK_NEXT", "TAKE_NEXT", "STEP_BACK",
+    "BASE64_ENCODE_MAX", "BASE64_DECODE_MAX",
 ]
 
 OK = 0
@@ -78,12 +82,26 @@ PEEK_NEXT = 0
 TAKE_NEXT = 1
 STEP_BACK = 2
 
+# The largest count VORN_Base64Encode takes, and the largest length
+# VORN_Base64Decode takes (the header's VORN_BASE64_ENCODE_MAX and
+# VORN_BASE64_DECODE_MAX).
+BASE64_ENCODE_MAX = 1569314966
+BASE64_DECODE_MAX = 2147483646
+
 _INT32_MAX = 2**31 - 1
 
-_MEANINGS = {
-    ERR_MISSING: "missing input, nothing loaded or started, or out of memory",
-    ERR_SHAPE: "the text does not have the expected shape",
-    ERR_STEP: "the step is not PEEK_NEXT, TAKE_NEXT or STEP_BACK",
+# The name and meaning of each result code, in the header's words
+# (tests/bindings/check_declarations.py holds them to it).
+_RESULTS = {
+    OK: ("VORN_OK", "success"),
+    ERR_MISSING: ("VORN_ERR_MISSING",
+                  "a required pointer is null, a length given to a builder or Base64 "
+                  "function or to VORN_SetContent is out of range, nothing is loaded or "
+                  "started, or memory ran out"),
+    ERR_SHAPE: ("VORN_ERR_SHAPE",
+                "the text lacks a delimiter, repeats one, or has one outside the given "
+                "bounds"),
+    ERR_STEP: ("VORN_ERR_STEP", "the step of VORN_GetExpression is not 0, 1, 2"),
 }
 
 # The thirteen exports: result type and argument types. Pointers that the
@@ -133,8 +151,10 @@ class VornError(Exception):
         if code is None:
             message = "%s failed: %s" % (function, detail or "the library returned NULL")
         else:
-            message = "%s failed with %d: %s" % (
-                function, code, _MEANINGS.get(code, "unknown result code"))
+            name, meaning = _RESULTS.get(code, ("unknown", None))
+            message = "%s failed with %d (%s)" % (function, code, name)
+            if meaning:
+                message += ": " + meaning
         super().__init__(message)
 
 
@@ -510,19 +530,19 @@ class Library:
 
     @_family("base64")
     def base64_encode(self, data):
-        """Base64 text of data: CR LF after every 76 characters."""
-        data = _as_bytes(data, "data")
+        """Base64 text of data: CR LF after every 76 characters. More than
+        BASE64_ENCODE_MAX bytes raise ValueError."""
+        data = _as_bytes(data, "data", longest=BASE64_ENCODE_MAX)
         text = self._dll.VORN_Base64Encode(data, len(data))
         if not text:
-            raise VornError("VORN_Base64Encode", detail="input too large, or out of memory")
+            raise VornError("VORN_Base64Encode", detail="out of memory")
         return ctypes.string_at(text)
 
     @_family("base64")
     def base64_decode(self, text):
-        """The bytes that text encodes; foreign bytes are passed over. The
-        library reads at most INT32_MAX - 1 bytes: a longer text raises
-        ValueError."""
-        text = _as_bytes(text, "text", longest=_INT32_MAX - 1)
+        """The bytes that text encodes; foreign bytes are passed over. More
+        than BASE64_DECODE_MAX bytes raise ValueError."""
+        text = _as_bytes(text, "text", longest=BASE64_DECODE_MAX)
         length = ctypes.c_int32(len(text))
         data = self._dll.VORN_Base64Decode(text, ctypes.byref(length))
         if not data:

@@ -42,7 +42,10 @@ Attribute VB_Name = "VornUtils"
 ' What would not read back as given is refused with error 5 before the
 ' library sees it, by the rule of docs/hosts.md ("What the helpers
 ' refuse"): a NUL in any text, and the delimiters a name or value cannot
-' hold.
+' hold; so is a Base64 input longer than the library takes
+' (VORN_BASE64_ENCODE_MAX bytes to encode, VORN_BASE64_DECODE_MAX to
+' decode). A refused call raises VORN_ERROR_BASE - code with the code's
+' name and meaning as the header gives them (VornResultText).
 Option Explicit
 
 Public Const VORN_OK As Long = 0
@@ -53,6 +56,11 @@ Public Const VORN_ERR_STEP As Long = -3
 Public Const VORN_PeekNext As Long = 0
 Public Const VORN_TakeNext As Long = 1
 Public Const VORN_StepBack As Long = 2
+
+' The largest count VORN_Base64Encode takes, and the largest length
+' VORN_Base64Decode takes.
+Public Const VORN_BASE64_ENCODE_MAX As Long = 1569314966
+Public Const VORN_BASE64_DECODE_MAX As Long = 2147483646
 
 ' The error number raised for a refused call: vbObjectError + 512 - code.
 Public Const VORN_ERROR_BASE As Long = vbObjectError + 512
@@ -276,6 +284,7 @@ End Function
 ' 76 characters.
 Public Function VornEncode(ByVal data As String) As String
     Dim b() As Byte
+    RefuseLonger Len(data), VORN_BASE64_ENCODE_MAX, "data"
     b = ToBytes(data, "data", "")
     VornEncode = EncodeFirst(b(0), Len(data))
 End Function
@@ -285,6 +294,7 @@ End Function
 Public Function VornEncodeBytes(data() As Byte) As String
     Dim none(0 To 0) As Byte, n As Long
     n = ByteCount(data)
+    RefuseLonger n, VORN_BASE64_ENCODE_MAX, "data"
     If n = 0 Then
         VornEncodeBytes = EncodeFirst(none(0), 0)   ' a valid pointer for no data
     Else
@@ -307,6 +317,7 @@ Public Function VornDecodeBytes(ByVal text As String) As Byte()
 #Else
     Dim p As Long
 #End If
+    RefuseLonger Len(text), VORN_BASE64_DECODE_MAX, "text"
     b = ToBytes(text, "text", "")
     n = Len(text)
     p = VORN_Base64Decode(b(0), n)
@@ -386,6 +397,15 @@ Private Function ToBytes(ByVal s As String, ByVal what As String, ByVal refused 
     ToBytes = b
 End Function
 
+' Error 5 when n bytes are more than the library takes (it would hand out
+' no result, which reads as out of memory).
+Private Sub RefuseLonger(ByVal n As Long, ByVal most As Long, ByVal what As String)
+    If n > most Then
+        Err.Raise 5, "VornUtils", what & " is longer than the library takes (" & most & _
+            " bytes at most)"
+    End If
+End Sub
+
 Private Function ByteCount(data() As Byte) As Long
     On Error GoTo Unallocated
     ByteCount = UBound(data) - LBound(data) + 1
@@ -433,6 +453,46 @@ Private Sub RequireText(ByVal functionName As String)
     End If
 End Sub
 
+' The name and meaning of a result code, "VORN_ERR_SHAPE: the text lacks
+' ...", or "unknown" for a code the library does not give.
+Public Function VornResultText(ByVal code As Long) As String
+    Dim resultName As String, meaning As String
+    meaning = ResultMeaning(code, resultName)
+    If meaning = "" Then
+        VornResultText = resultName
+    Else
+        VornResultText = resultName & ": " & meaning
+    End If
+End Function
+
+' The meaning of each result code, and its name, in the header's words
+' (tests/bindings/check_declarations.py holds them to it).
+Private Function ResultMeaning(ByVal code As Long, ByRef resultName As String) As String
+    Select Case code
+    Case VORN_OK
+        resultName = "VORN_OK"
+        ResultMeaning = "success"
+    Case VORN_ERR_MISSING
+        resultName = "VORN_ERR_MISSING"
+        ResultMeaning = "a required pointer is null, a length given to a builder or Base64 " & _
+            "function or to VORN_SetContent is out of range, nothing is loaded or " & _
+            "started, or memory ran out"
+    Case VORN_ERR_SHAPE
+        resultName = "VORN_ERR_SHAPE"
+        ResultMeaning = "the text lacks a delimiter, repeats one, or has one outside the " & _
+            "given bounds"
+    Case VORN_ERR_STEP
+        resultName = "VORN_ERR_STEP"
+        ResultMeaning = "the step of VORN_GetExpression is not 0, 1, 2"
+    Case Else
+        resultName = "unknown"
+    End Select
+End Function
+
 Private Sub RaiseVorn(ByVal functionName As String, ByVal code As Long)
-    Err.Raise VORN_ERROR_BASE - code, functionName, functionName & " failed with " & code
+    Dim resultName As String, meaning As String, message As String
+    meaning = ResultMeaning(code, resultName)
+    message = functionName & " failed with " & code & " (" & resultName & ")"
+    If meaning <> "" Then message = message & ": " & meaning
+    Err.Raise VORN_ERROR_BASE - code, functionName, message
 End Sub

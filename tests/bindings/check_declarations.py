@@ -2,9 +2,14 @@
 the header's number of parameters, the direction of each (read by the
 library, written by it, or both) and the kind of result (a result code, a
 pointer, nothing); every build helper refuses the bytes that the Python
-module refuses. Hosts that cannot run here (Office) are kept right by this
-alone, and for the VBA module also: its CR LF line endings, Strings that
-keep every byte, and a check before every call that reads the loaded text.
+module refuses. Every binding carries the header's result codes, steps and
+Base64 size limits with the header's values, and every binding and the vorn
+tool give each result code the header's name and meaning: the words of its
+comment in the header up to the first ";". Hosts that cannot run here
+(Office) are kept right by this alone, and for the VBA module also: its CR
+LF line endings, Strings that keep every byte, a check before every call
+that reads the loaded text, and the size limits checked before the codec
+is called.
 
 Usage: check_declarations.py SOURCE_DIR PROJECT_VERSION
 """
@@ -65,6 +70,125 @@ def header():
 
 
 HEADER = header()
+
+
+def header_enum(title):
+    """name -> (value, comment) of the enum under the comment that starts
+    with title."""
+    text = read("include", "VORN_Utils.h")
+    block = re.search(r"/\* %s.*?\*/\s*enum \{(.*?)\};" % re.escape(title), text, re.S)
+    entries = re.findall(r"(VORN_\w+)\s*=\s*(-?\d+)\s*,?\s*/\*(.*?)\*/", block.group(1), re.S)
+    return {name: (int(value), " ".join(comment.split())) for name, value, comment in entries}
+
+
+def header_results():
+    """code -> (name, meaning): the meaning is the comment up to its first ";"."""
+    return {value: (name, comment.split(";")[0].strip())
+            for name, (value, comment) in header_enum("Result codes.").items()}
+
+
+def header_constants():
+    """name -> value of what a binding carries: the result codes, the steps
+    and the Base64 size limits (the #defines that end in _MAX)."""
+    constants = {name: value for name, (value, _) in header_enum("Result codes.").items()}
+    constants.update({name: value
+                      for name, (value, _) in header_enum("Steps of VORN_GetExpression.").items()})
+    text = read("include", "VORN_Utils.h")
+    constants.update({name: int(value) for name, value in
+                      re.findall(r"^#define (VORN_\w+_MAX) (\d+)$", text, re.M)})
+    return constants
+
+
+RESULTS = header_results()
+CONSTANTS = header_constants()
+
+
+def upper_snake(header_name):
+    """VORN_ERR_MISSING -> ERR_MISSING, VORN_PeekNext -> PEEK_NEXT."""
+    name = header_name[len("VORN_"):]
+    return name if name.isupper() else re.sub(r"(?<!^)(?=[A-Z])", "_", name).upper()
+
+
+def pascal_case(header_name):
+    """VORN_ERR_MISSING -> ErrMissing, VORN_BASE64_ENCODE_MAX -> Base64EncodeMax."""
+    return "".join(part.capitalize() for part in upper_snake(header_name).split("_"))
+
+
+def joined(expression, quote):
+    """The string that a sum of literals (+ in C, C#, JavaScript and Pascal,
+    & in VBA, or C's adjacent literals) stands for. A quote inside is
+    doubled (Pascal, VBA) or escaped (C, C#, JavaScript)."""
+    literals = re.findall(r"{0}((?:[^{0}\\]|\\.|{0}{0})*){0}".format(quote), expression)
+    return "".join(literal.replace(quote * 2, quote) for literal in literals)
+
+
+def results_by_binding():
+    """binding -> {code: (name, meaning)} of its message table."""
+    found = {"Python": dict(vorn_utils._RESULTS)}
+
+    js = read("bindings", "node", "index.js")
+    node_constants = {n: int(v) for n, v in re.findall(r"^const (\w+) = (-?\d+);", js, re.M)}
+    block = re.search(r"^const RESULTS = \{(.*?)^\};", js, re.M | re.S).group(1)
+    found["Node.js"] = {
+        node_constants[key]: (name, joined(meaning, "'")) for key, name, meaning in
+        re.findall(r"\[(\w+)\]: \['(VORN_\w+)',\s*((?:'[^']*'\s*\+?\s*)+)\]", block)}
+
+    cs = read("bindings", "dotnet", "VornUtils.cs")
+    cs_constants = {n: int(v) for n, v in re.findall(r"public const int (\w+) = (-?\d+);", cs)}
+    block = re.search(r"Results =.*?\{(.*?)\};", cs, re.S).group(1)
+    found["C#"] = {
+        cs_constants[key]: (name, joined(meaning, '"')) for key, name, meaning in
+        re.findall(r'\{ (\w+), new\[\] \{ "(VORN_\w+)",\s*((?:"[^"]*"\s*\+?\s*)+)\} \}', block)}
+
+    pas = read("bindings", "pascal", "VornUtils.pas")
+    pas_constants = {n: int(v) for n, v in re.findall(r"^\s*(VORN_\w+) = (-?\d+);", pas, re.M)}
+    low, high, rows = re.search(r"VornResults: array\[(\w+)\.\.(\w+)\] of TVornResult = "
+                                r"\((.*?)\);\n", pas, re.S).groups()
+    rows = re.findall(r"\(Name: '(VORN_\w+)';\s*Meaning:\s*((?:'(?:[^']|'')*'\s*\+?\s*)+)\)", rows)
+    # The array is indexed by the code: row i is the code low + i.
+    assert pas_constants[high] - pas_constants[low] + 1 == len(rows), "VornResults bounds"
+    found["Pascal"] = {pas_constants[low] + i: (name, joined(meaning, "'"))
+                       for i, (name, meaning) in enumerate(rows)}
+
+    bas = read("bindings", "vba", "VornUtils.bas")
+    body = vba_procedures(bas)["ResultMeaning"].replace(" _\n", " ").replace(" _\r\n", " ")
+    vba_constants = {n: int(v) for n, v in
+                     re.findall(r"^Public Const (VORN_\w+) As Long = (-?\d+)\r?$", bas, re.M)}
+    found["VBA"] = {
+        vba_constants[key]: (name, joined(meaning, '"')) for key, name, meaning in
+        re.findall(r'Case (VORN_\w+)\s+resultName = "(VORN_\w+)"\s+'
+                   r'ResultMeaning = ((?:"[^"]*"\s*&?\s*)+)', body)}
+
+    # The tool takes the names from VORN_RESULT_NAME; its case labels are
+    # the header's own names.
+    tool = read("tools", "vorn", "commands.cc")
+    body = re.search(r"const char\* ResultMeaning\(int32_t code\) \{(.*?)\n\}", tool, re.S).group(1)
+    found["vorn tool"] = {
+        CONSTANTS[name]: (name, joined(meaning, '"')) for name, meaning in
+        re.findall(r'case (VORN_\w+):\s*return ((?:"[^"]*"\s*)+);', body)}
+    return found
+
+
+def constants_by_binding():
+    """binding -> {header name: value, or None when the binding lacks it}."""
+    found = {"Python": {name: getattr(vorn_utils, upper_snake(name), None) for name in CONSTANTS}}
+    js = read("bindings", "node", "index.js")
+    node = {n: int(v) for n, v in re.findall(r"^const (\w+) = (-?\d+);", js, re.M)}
+    found["Node.js"] = {name: node.get(upper_snake(name)) for name in CONSTANTS}
+    types = read("bindings", "node", "index.d.ts")
+    typed = {n: int(v) for n, v in re.findall(r"^export const (\w+): (-?\d+);", types, re.M)}
+    found["Node.js types"] = {name: typed.get(upper_snake(name)) for name in CONSTANTS}
+    cs = read("bindings", "dotnet", "VornUtils.cs")
+    csharp = {n: int(v) for n, v in re.findall(r"public const int (\w+) = (-?\d+);", cs)}
+    found["C#"] = {name: csharp.get(pascal_case(name)) for name in CONSTANTS}
+    pas = read("bindings", "pascal", "VornUtils.pas").split("implementation", 1)[0]
+    pascal = {n: int(v) for n, v in re.findall(r"^\s*(VORN_\w+) = (-?\d+);", pas, re.M)}
+    found["Pascal"] = {name: pascal.get(name) for name in CONSTANTS}
+    bas = read("bindings", "vba", "VornUtils.bas")
+    vba = {n: int(v) for n, v in
+           re.findall(r"^Public Const (VORN_\w+) As Long = (-?\d+)\r?$", bas, re.M)}
+    found["VBA"] = {name: vba.get(name) for name in CONSTANTS}
+    return found
 
 
 def python_binding():
@@ -253,6 +377,34 @@ class Declarations(unittest.TestCase):
                     self.assertIn(piece, refused)
                     self.assertEqual(sorted(refused[piece]), sorted(vorn_utils._REFUSED[piece]))
 
+    def test_the_header_lists_its_codes_steps_and_limits(self):
+        self.assertIn(0, RESULTS)
+        for code, (name, meaning) in RESULTS.items():
+            self.assertTrue(meaning and ";" not in meaning, name)
+        for name in ("VORN_ERR_STEP", "VORN_StepBack", "VORN_BASE64_ENCODE_MAX",
+                     "VORN_BASE64_DECODE_MAX"):
+            self.assertIn(name, CONSTANTS)
+        # VORN_RESULT_NAME names exactly these codes, each by its own name.
+        text = read("include", "VORN_Utils.h")
+        macro = re.search(r"#define VORN_RESULT_NAME\(code\)(.*?)\n\n", text, re.S).group(1)
+        pairs = re.findall(r'\(code\) == (VORN_\w+)\s*\?\s*"(\w+)"', macro)
+        self.assertEqual(sorted(label for label, _ in pairs), sorted(n for n, _ in RESULTS.values()))
+        for label, name in pairs:
+            self.assertEqual(label, name)
+
+    def test_every_binding_carries_the_headers_constants(self):
+        for binding, found in constants_by_binding().items():
+            for name, value in CONSTANTS.items():
+                with self.subTest(binding=binding, constant=name):
+                    self.assertEqual(found[name], value)
+
+    def test_every_binding_gives_the_headers_name_and_meaning_of_each_code(self):
+        for binding, found in results_by_binding().items():
+            with self.subTest(binding=binding):
+                self.assertEqual(sorted(found), sorted(RESULTS), "codes")
+                for code, (name, meaning) in RESULTS.items():
+                    self.assertEqual(found[code], (name, meaning), "code %d" % code)
+
     def test_python_version_is_the_projects(self):
         self.assertEqual(vorn_utils.__version__, VERSION)
 
@@ -316,6 +468,19 @@ class VbaModule(unittest.TestCase):
                 self.assertTrue(load, "%s sets the flag without loading" % name)
                 self.assertIn("If code < 0 Then RaiseVorn", body[load.end():set_at], name)
         self.assertGreaterEqual(readers, 2)
+
+    def test_base64_inputs_over_the_limits_are_refused_before_the_call(self):
+        # The library would hand out no result, which reads as out of memory.
+        cases = [("VornEncode", "VORN_BASE64_ENCODE_MAX", "EncodeFirst("),
+                 ("VornEncodeBytes", "VORN_BASE64_ENCODE_MAX", "EncodeFirst("),
+                 ("VornDecodeBytes", "VORN_BASE64_DECODE_MAX", "VORN_Base64Decode(")]
+        for name, limit, call in cases:
+            with self.subTest(procedure=name):
+                body = self.procedures[name]
+                checked = re.search(r"RefuseLonger \w+(\(\w+\))?, %s," % limit, body)
+                self.assertTrue(checked, "no RefuseLonger with " + limit)
+                self.assertLess(checked.start(), body.index(call))
+        self.assertRegex(self.procedures["RefuseLonger"], r"If n > most Then\s+Err\.Raise 5")
 
 
 if __name__ == "__main__":

@@ -62,6 +62,8 @@ std::string Describe(std::string_view text, std::size_t i) {
 
 std::uint64_t LargestEncodable() { return VORN_BASE64_ENCODE_MAX; }
 
+std::uint64_t LargestDecodable() { return VORN_BASE64_DECODE_MAX; }
+
 std::string WithLfLineEnds(std::string_view library_text) {
   std::string out;
   out.reserve(library_text.size() + 1);

@@ -16,6 +16,10 @@ namespace vorn_tool {
 // int32_t.
 std::uint64_t LargestEncodable();
 
+// The longest text that the library decodes: the header's
+// VORN_BASE64_DECODE_MAX.
+std::uint64_t LargestDecodable();
+
 // The library's text with its CR LF line ends replaced by LF, and an LF
 // after the last line too (nothing for an empty text).
 std::string WithLfLineEnds(std::string_view library_text);

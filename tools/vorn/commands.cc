@@ -59,13 +59,27 @@ std::string WhyNoExpression(std::string_view text, std::size_t cursor, std::size
   return At(open) + ": the value opened here has no closing '\"'" + where;
 }
 
-std::string ResultText(int32_t code) {
+// The meaning of each result code, in the header's words
+// (tests/bindings/check_declarations.py holds them to it).
+const char* ResultMeaning(int32_t code) {
   switch (code) {
-    case VORN_ERR_MISSING: return "missing input or out of memory";
-    case VORN_ERR_SHAPE: return "the text has the wrong shape";
-    case VORN_ERR_STEP: return "bad step";
-    default: return "result " + std::to_string(code);
+    case VORN_OK: return "success";
+    case VORN_ERR_MISSING:
+      return "a required pointer is null, a length given to a builder or Base64 function or "
+             "to VORN_SetContent is out of range, nothing is loaded or started, or memory ran "
+             "out";
+    case VORN_ERR_SHAPE:
+      return "the text lacks a delimiter, repeats one, or has one outside the given bounds";
+    case VORN_ERR_STEP: return "the step of VORN_GetExpression is not 0, 1, 2";
+    default: return nullptr;
   }
+}
+
+// "result -2 (VORN_ERR_SHAPE): the text lacks ...".
+std::string ResultText(int32_t code) {
+  std::string text = "result " + std::to_string(code) + " (" + VORN_RESULT_NAME(code) + ")";
+  const char* meaning = ResultMeaning(code);
+  return meaning == nullptr ? text : text + ": " + meaning;
 }
 
 std::size_t Offset(const char* p, const std::string& text) {
@@ -296,7 +310,9 @@ Outcome Build(const std::string& name, const std::vector<BuildItem>& items,
   const char* built = rc == VORN_OK ? VORN_GetSyntaxStr() : nullptr;
   if (built == nullptr) {
     VORN_SyntaxFreeMem();
-    *error = "the library could not build the text (" + ResultText(rc) + ")";
+    // A text was started: VORN_GetSyntaxStr fails only when memory ran out.
+    *error = "the library could not build the text: " +
+             (rc == VORN_OK ? std::string("out of memory") : ResultText(rc));
     return Outcome::kBadInput;
   }
   // Counted, not read up to a NUL: with --unchecked a value may hold one.
@@ -329,7 +345,7 @@ Outcome Encode(const std::string& bytes, const EncodeOptions& options, std::stri
 
 Outcome Decode(const std::string& text, const DecodeOptions& options, std::string* out,
                std::string* error) {
-  if (text.size() > LargestText()) {
+  if (text.size() > LargestDecodable()) {
     *error = "the input is too large to decode (" + std::to_string(text.size()) + " bytes)";
     return Outcome::kBadInput;
   }

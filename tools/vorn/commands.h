@@ -17,7 +17,7 @@ enum class Outcome {
   kUsage,     // the command line is wrong
 };
 
-// The most bytes that a text for the parser or the decoder may have.
+// The most bytes that a text for the parser, or a raw value, may have.
 std::uint64_t LargestText();
 
 struct ParseOptions {

@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     return Finish("encode", vorn_tool::Encode(input, encode_options, &out, &error), out, error);
   }
   if (*decode) {
-    if (!vorn_tool::ReadAll(decode_file, vorn_tool::LargestText(), &input, &error)) {
+    if (!vorn_tool::ReadAll(decode_file, vorn_tool::LargestDecodable(), &input, &error)) {
       return Fail("decode", error);
     }
     return Finish("decode", vorn_tool::Decode(input, decode_options, &out, &error), out, error);

@@ -91,6 +91,29 @@ static class VornUtilsTest
                S(name) == " b" && S(value) == "22", "the previous text reads on");
         Raises<ArgumentException>(() => CommandReader.Load(B("SET(a=\"1\"\0 )")), "a NUL in a text");
         Raises<VornException>(() => CommandReader.Expression(3), "step 3");
+        try { CommandReader.Expression(3); }
+        catch (VornException e)
+        {
+            // The code, its name and the header's meaning of it.
+            string[] result = Native.Results[Native.ErrStep];
+            Expect(e.Message == "VORN_GetExpression failed with -3 (" + result[0] + "): " + result[1],
+                   "message: " + e.Message);
+        }
+    }
+
+    // One byte over the encode limit: refused before the library is called
+    // (it would hand out NULL, which reads as out of memory). The array is
+    // never written, so its pages are never touched.
+    static void Limits()
+    {
+        byte[] huge;
+        try { huge = new byte[Native.Base64EncodeMax + 1L]; }
+        catch (OutOfMemoryException) { return; }   // a 32-bit process
+        try { Base64.Encode(huge); Expect(false, "an encode input over the limit refused"); }
+        catch (ArgumentOutOfRangeException e)
+        {
+            Expect(e.Message.Contains("(1569314966 bytes at most)"), "message: " + e.Message);
+        }
     }
 
     static void SeveralMegabytes()
@@ -157,6 +180,7 @@ static class VornUtilsTest
             SeveralMegabytes();
             RefusedBuilderArguments();
             EmptyData();
+            Limits();
         }
         catch (Exception e)
         {

@@ -131,6 +131,10 @@ test('refused loads throw and leave the previous text loaded', () => {
                 (error) => error.code === vorn.ERR_SHAPE && error.function === 'VORN_GetExpression');
   assert.throws(() => lib.getExpression(3), (error) => error.code === vorn.ERR_STEP);
   assert.throws(() => lib.getToken('a'), (error) => error.code === vorn.ERR_SHAPE);
+  // The message: the code, its name and the header's meaning of it.
+  const [name, meaning] = vorn.RESULTS[vorn.ERR_STEP];
+  assert.throws(() => lib.getExpression(3),
+                { message: `VORN_GetExpression failed with -3 (${name}): ${meaning}` });
 });
 
 test('the loaded text outlives the Library object and the caller\'s Buffer', () => {
@@ -190,16 +194,21 @@ test('what would not read back is refused before the library sees it', () => {
   assert.deepEqual(vorn.build('KEEP', [['a', '1']]), before);
 });
 
-test('a decode input the library cannot take is refused', () => {
-  // 2 GiB - 1 bytes, never written: refused before the library is called.
-  let huge;
-  try {
-    huge = new Uint8Array(new ArrayBuffer(2 ** 31 - 1));
-  } catch (error) {
-    return;  // this Node cannot make a buffer that large
+test('Base64 inputs the library cannot take are refused', () => {
+  // One byte over each limit, never written: refused before the library is
+  // called (which would hand out NULL).
+  for (const [call, most] of [[vorn.encode, vorn.BASE64_ENCODE_MAX],
+                              [vorn.decode, vorn.BASE64_DECODE_MAX]]) {
+    let huge;
+    try {
+      huge = new Uint8Array(new ArrayBuffer(most + 1));
+    } catch (error) {
+      continue;  // this Node cannot make a buffer that large
+    }
+    assert.throws(() => call(huge),
+                  (error) => error instanceof RangeError && error.code === 'ERR_OUT_OF_RANGE' &&
+                             error.message.includes(`(${most} bytes at most)`));
   }
-  assert.throws(() => vorn.decode(huge),
-                (error) => error instanceof RangeError && error.code === 'ERR_OUT_OF_RANGE');
 });
 
 test('worker threads with one lock never meet inside a family', async () => {

@@ -199,6 +199,52 @@ begin
   VORN_SyntaxFreeMem;
 end;
 
+{ One byte over each Base64 limit raises before the library is called
+  (which would give nil, read as ''). The strings are never written, so
+  their pages are never touched; a 32-bit program has no room for them. }
+{$IFDEF CPU64}
+function Refusal(Encoding: Boolean; const Input: RawByteString): AnsiString;
+begin
+  Result := '';
+  try
+    if Encoding then
+      VornEncode(Input)
+    else
+      VornDecode(Input);
+  except
+    on E: EVornError do
+      Result := E.Message;
+  end;
+end;
+
+procedure Limits;
+var
+  Big: RawByteString;
+begin
+  SetLength(Big, VORN_BASE64_ENCODE_MAX + 1);
+  Expect(Refusal(True, Big) = 'data is longer than the library takes (1569314966 bytes at most)',
+    'an encode input over the limit');
+  Big := '';  { a new block: growing this one would copy it }
+  SetLength(Big, VORN_BASE64_DECODE_MAX + 1);
+  Expect(Refusal(False, Big) = 'text is longer than the library takes (2147483646 bytes at most)',
+    'a decode input over the limit');
+end;
+{$ELSE}
+procedure Limits;
+begin
+end;
+{$ENDIF}
+
+{ Every code the library gives has its name; others are unknown. }
+procedure ResultTexts;
+begin
+  Expect(Copy(VornResultText(VORN_ERR_STEP), 1, 15) = 'VORN_ERR_STEP: ', 'the lowest code');
+  Expect(Copy(VornResultText(VORN_OK), 1, 9) = 'VORN_OK: ', 'the highest code');
+  Expect(Copy(VornResultText(VORN_ERR_SHAPE), 1, 16) = 'VORN_ERR_SHAPE: ', 'a code between');
+  Expect(VornResultText(VORN_ERR_STEP - 1) = 'unknown', 'below the lowest');
+  Expect(VornResultText(1) = 'unknown', 'above the highest');
+end;
+
 begin
   TypicalExchange;
   RefusedLoad;
@@ -206,5 +252,7 @@ begin
   RefusedPieces;
   EmptyData;
   RawExports;
+  Limits;
+  ResultTexts;
   WriteLn('Pascal binding: ', Checks, ' checks passed');
 end.

@@ -99,7 +99,9 @@ class Errors(unittest.TestCase):
                     call()
                 self.assertEqual(caught.exception.code, code)
                 self.assertEqual(caught.exception.function, function)
-                self.assertIn(str(code), str(caught.exception))
+                # The code, its name and the header's meaning of it.
+                self.assertIn("failed with %d (%s): %s" % ((code,) + vorn_utils._RESULTS[code]),
+                              str(caught.exception))
 
     def test_unclosed_value_raises_and_stays(self):
         LIB.get_command(b'SET(a="1" b="2 )')
@@ -165,12 +167,17 @@ class EmptyData(unittest.TestCase):
 
 
 class Limits(unittest.TestCase):
-    def test_a_decode_input_the_library_cannot_take_is_refused(self):
-        # INT32_MAX bytes, mapped but never touched: refused before a copy.
-        with mmap.mmap(-1, 2**31 - 1) as text:
-            with self.assertRaises(ValueError) as caught:
-                LIB.base64_decode(text)
-        self.assertIn("2147483646 bytes at most", str(caught.exception))
+    def test_base64_inputs_the_library_cannot_take_are_refused(self):
+        # One byte over each limit, mapped but never touched: refused before
+        # a copy, and before the library would hand out NULL.
+        cases = [(LIB.base64_encode, vorn_utils.BASE64_ENCODE_MAX, "1569314966 bytes at most"),
+                 (LIB.base64_decode, vorn_utils.BASE64_DECODE_MAX, "2147483646 bytes at most")]
+        for call, most, message in cases:
+            with self.subTest(call=call.__name__):
+                with mmap.mmap(-1, most + 1) as data:
+                    with self.assertRaises(ValueError) as caught:
+                        call(data)
+                self.assertIn(message, str(caught.exception))
 
 
 class RefusedArguments(unittest.TestCase):
