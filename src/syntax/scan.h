@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/cpu.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <emmintrin.h>
 #define VORN_SCAN_HAVE_SSE2 1
@@ -220,26 +222,9 @@ struct Sse2 {
   }
 };
 
-// Which pair the parser runs, chosen once from the processor: 0 until then,
-// 1 for Plain, 2 for Sse2. Tests set 1 to run the plain searches anywhere.
-inline unsigned char g_choice = 0;
-
-__attribute__((noinline, cold)) inline bool AskForSse2() noexcept {
-#if defined(__SSE2__)
-  g_choice = 2;
-#else
-  // Before the runtime's own initialisers have run, the CPU must be asked
-  // explicitly.
-  __builtin_cpu_init();
-  g_choice = __builtin_cpu_supports("sse2") ? 2 : 1;
-#endif
-  return g_choice == 2;
-}
-
-inline bool Sse2Chosen() noexcept { return g_choice == 2 || (g_choice == 0 && AskForSse2()); }
-
-// Chosen while the library loads, before any call can need it.
-[[maybe_unused]] inline const bool g_chosen = Sse2Chosen();
+// Whether the parser runs the Sse2 pair: where the processor has SSE2 and
+// no test has hidden it (cpu::HideFeatures).
+inline bool Sse2Chosen() noexcept { return cpu::Has(cpu::kSse2); }
 
 // Marks a function that runs the Sse2 pair. Where the build does not
 // assume SSE2, it is compiled for SSE2, with every search it makes inlined.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -169,7 +170,8 @@ class KernelFromEnvironment : public ::testing::Environment {
     if (name == nullptr || *name == '\0') return;
     const base64::Kernel* kernel = base64::FindKernel(name);
     if (kernel == nullptr) {
-      const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0;
+      const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0 ||
+                         std::strcmp(name, "avx512") == 0;
       ASSERT_TRUE(known) << "VORN_TEST_KERNEL names no kernel: " << name;
       GTEST_SKIP() << "this machine has no " << name << " kernel";
     }
@@ -331,6 +333,20 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
   }
   EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
   EXPECT_EQ(nullptr, base64::FindKernel("no such kernel"));
+}
+
+// Says which kernels this run holds to the scalar one, and is skipped,
+// naming them, when the build has a kernel that this machine cannot run.
+TEST(Base64KernelChoice, EveryBuiltKernelRunsHere) {
+  std::string exercised = "kernels exercised:";
+  for (const std::string& name : testing::SupportedKernelNames()) exercised += " " + name;
+  std::string untested;
+  for (const base64::Kernel* k :
+       {base64::kSsse3Kernel, base64::kAvx2Kernel, base64::kAvx512Kernel}) {
+    if (k != nullptr && base64::FindKernel(k->name) == nullptr) untested += std::string(" ") + k->name;
+  }
+  std::printf("%s; not tested here:%s\n", exercised.c_str(), untested.empty() ? " none" : untested.c_str());
+  if (!untested.empty()) GTEST_SKIP() << exercised << "; not tested here:" << untested;
 }
 
 }  // namespace
