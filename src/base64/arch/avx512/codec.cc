@@ -331,20 +331,15 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"avx512", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
-
-const Kernel* const kAvx512Kernel = &kKernel;
-
 }  // namespace base64
 }  // namespace vorn
 
 VORN_TARGET_END()
 
+#define VORN_AVX512_KERNEL (&kKernel)
 #else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kAvx512Kernel = nullptr;
-}  // namespace base64
-}  // namespace vorn
-
+#define VORN_AVX512_KERNEL nullptr
 #endif
+
+// Null where the build is not for x86.
+const vorn::base64::Kernel* const vorn::base64::kAvx512Kernel = VORN_AVX512_KERNEL;
