@@ -1,15 +1,15 @@
-// AVX-512 kernel (F, BW, VBMI, VBMI2): 64 bytes a vector, every permutation
-// across the whole vector. Encode runs four lines at a time as five windows
-// of output (windows.h), each one load, vpermb, vpmultishiftqb and a vpermb
-// into the alphabet that also leaves room for CR LF; decode runs four lines
+// AVX-512 kernel (F, BW, VL, VBMI, VBMI2): 64 bytes a vector, every
+// permutation across the whole vector. Encode runs four lines at a time as
+// five windows of output (windows.h), each one load, vpermb, vpmultishiftqb
+// and a vpermb into the alphabet merged with CR LF; decode runs four lines
 // as five windows of text, each gathered into whole groups by vpermb and
 // translated by a 128-entry vpermi2b. The general decoding path drops the
 // bytes outside the alphabet with vpcompressb.
 //
 // Built without -mavx512* flags (see target.h). The 32-bit build has eight
-// vector registers: the tables are read from memory where they do not fit,
-// and tests/windows/check_no_aligned_ymm.cmake checks the DLL for aligned
-// moves of zmm registers too.
+// vector registers and keeps some of the tables on the stack, with unaligned
+// moves only: tests/windows/check_no_aligned_ymm.cmake checks the DLL for
+// aligned moves of ymm and zmm registers.
 #include "base64/kernels.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -97,15 +97,7 @@ template <unsigned I>
 VORN_STEP void EncodeRunWindow(const unsigned char* in, unsigned char* out, __m512i alphabet,
                                __m512i breaks) {
   constexpr const EncodeWindow& w = kEncodeRun.window[I];
-  const __m512i bytes = Permute(Load(w.spread), Load(in + w.load));
-  const __m512i fields = MultiShift(Load(w.shift), bytes);
-  __m512i chars;
-  if constexpr (w.line_break == 0) {
-    chars = Permute(fields, alphabet);
-  } else {
-    chars = _mm512_mask_permutexvar_epi8(breaks, static_cast<__mmask64>(~w.line_break), fields,
-                                         alphabet);
-  }
+  const __m512i chars = EncodeWindowOf(Load(in + w.load), w, alphabet, breaks);
   if constexpr (w.stored == ~uint64_t{0}) {
     Store(out + w.out, chars);
   } else {
@@ -160,10 +152,10 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
   return static_cast<std::size_t>(in - start);
 }
 
-// The 6-bit value of every character, and bit 7 set in the sum of bad bytes:
-// vpermi2b looks up the low 7 bits in the first 128 entries of the decoding
-// table (kSkip, which has bit 7, outside the alphabet); the text's own bit 7
-// marks the rest.
+// The 6-bit value of every alphabet character: vpermi2b looks up the low 7
+// bits in the first 128 entries of the decoding table, where every other
+// byte below 128 gives kSkip, which has bit 7 set. The bytes from 128 on
+// have bit 7 set themselves (see Bad).
 VORN_STEP __m512i Values(__m512i text, __m512i low, __m512i high) {
   return _mm512_permutex2var_epi8(low, text, high);
 }
