@@ -11,18 +11,18 @@ namespace vorn {
 namespace base64 {
 namespace {
 
-// What each SIMD kernel needs of the processor (see common/cpu.h); each one
-// needs what the one before it needs.
+// What each SIMD kernel needs of the processor (see common/cpu.h); each x86
+// one needs what the one before it needs.
 constexpr uint32_t kSsse3Needs = cpu::kSsse3;
 constexpr uint32_t kAvx2Needs = kSsse3Needs | cpu::kAvx2;
 constexpr uint32_t kAvx512Needs = kAvx2Needs | cpu::kPopcnt | cpu::kAvx512F | cpu::kAvx512Bw |
                                   cpu::kAvx512Vl | cpu::kAvx512Vbmi | cpu::kAvx512Vbmi2;
-constexpr uint32_t kAnyNeeds = kAvx512Needs;
+constexpr uint32_t kAnyNeeds = kAvx512Needs | cpu::kNeon;
 
 // Trivial, so that g_supported below is zero before any initialiser runs.
 struct KernelList {
-  const Kernel* items[4];
-  uint32_t needs[4];
+  const Kernel* items[5];
+  uint32_t needs[5];
   int count;
 };
 
@@ -40,6 +40,8 @@ KernelList BuildList() noexcept {
   Add(list, kSsse3Kernel, kSsse3Needs, detected);
   Add(list, kAvx2Kernel, kAvx2Needs, detected);
   Add(list, kAvx512Kernel, kAvx512Needs, detected);
+  // Only aarch64 builds have it.
+  Add(list, kNeonKernel, cpu::kNeon, detected);
   return list;
 }
 

@@ -45,6 +45,7 @@ extern const Kernel kScalarKernel;
 extern const Kernel* const kSsse3Kernel;
 extern const Kernel* const kAvx2Kernel;
 extern const Kernel* const kAvx512Kernel;
+extern const Kernel* const kNeonKernel;
 
 // The kernel every Encode and Decode uses: the best of SupportedKernels whose
 // features cpu::Features() holds.

@@ -1,5 +1,7 @@
 #include "common/cpu.h"
 
+#include "common/memcheck.h"
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
@@ -10,6 +12,10 @@ namespace {
 
 uint32_t Detect() noexcept {
   uint32_t f = kAsked;
+  if (!OnValgrind()) f |= kBlockReads;
+#if defined(__aarch64__)
+  f |= kNeon;
+#endif
 #if defined(__i386__) || defined(__x86_64__)
   unsigned eax, ebx, ecx, edx;
   if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return f;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "VORN_Utils.h"
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
 #include "base64/transcode.h"
@@ -171,7 +172,7 @@ class KernelFromEnvironment : public ::testing::Environment {
     const base64::Kernel* kernel = base64::FindKernel(name);
     if (kernel == nullptr) {
       const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0 ||
-                         std::strcmp(name, "avx512") == 0;
+                         std::strcmp(name, "avx512") == 0 || std::strcmp(name, "neon") == 0;
       ASSERT_TRUE(known) << "VORN_TEST_KERNEL names no kernel: " << name;
       GTEST_SKIP() << "this machine has no " << name << " kernel";
     }
@@ -296,7 +297,7 @@ TEST_P(Base64Kernel, WritesNothingPastItsResult) {
   constexpr std::size_t kBeyond = 96;
   for (std::size_t n = 0; n <= 700; ++n) {
     const std::vector<unsigned char> data = RandomBytes(rng, n);
-    std::vector<unsigned char> text(4 * n / 3 + 2 * (4 * n / 3 / 76) + 8 + kBeyond, kUntouched);
+    std::vector<unsigned char> text(VORN_BASE64_ENCODED_LENGTH(n) + kBeyond, kUntouched);
     const std::size_t chars = base64::EncodeText(data.data(), n, text.data());
     ASSERT_EQ(std::vector<unsigned char>(text.size() - chars, kUntouched),
               std::vector<unsigned char>(text.begin() + chars, text.end()))
@@ -333,6 +334,9 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
   }
   EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
   EXPECT_EQ(nullptr, base64::FindKernel("no such kernel"));
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  EXPECT_STREQ("neon", base64::ActiveKernel().name) << "every aarch64 processor has NEON";
+#endif
 }
 
 // Says which kernels this run holds to the scalar one, and is skipped,
@@ -342,10 +346,13 @@ TEST(Base64KernelChoice, EveryBuiltKernelRunsHere) {
   for (const std::string& name : testing::SupportedKernelNames()) exercised += " " + name;
   std::string untested;
   for (const base64::Kernel* k :
-       {base64::kSsse3Kernel, base64::kAvx2Kernel, base64::kAvx512Kernel}) {
-    if (k != nullptr && base64::FindKernel(k->name) == nullptr) untested += std::string(" ") + k->name;
+       {base64::kSsse3Kernel, base64::kAvx2Kernel, base64::kAvx512Kernel, base64::kNeonKernel}) {
+    if (k != nullptr && base64::FindKernel(k->name) == nullptr) {
+      untested += std::string(" ") + k->name;
+    }
   }
-  std::printf("%s; not tested here:%s\n", exercised.c_str(), untested.empty() ? " none" : untested.c_str());
+  std::printf("%s; not tested here:%s\n", exercised.c_str(),
+              untested.empty() ? " none" : untested.c_str());
   if (!untested.empty()) GTEST_SKIP() << exercised << "; not tested here:" << untested;
 }
 

@@ -231,8 +231,8 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     Store(out + kDecodeRun.window[1].out, PackValues(v1));
     Store(out + kDecodeRun.window[2].out, PackValues(v2));
     Store(out + kDecodeRun.window[3].out, PackValues(v3));
-    _mm512_mask_storeu_epi8(out + kDecodeRun.window[4].out, LowBits(3 * kDecodeRun.window[4].groups),
-                            PackValues(v4));
+    constexpr const avx512::DecodeWindow& last = kDecodeRun.window[4];
+    _mm512_mask_storeu_epi8(out + last.out, LowBits(3 * last.groups), PackValues(v4));
     out += kRunLines * kLineInput;
   }
   // A line at a time: characters 0-63 and 12-75 (12-63 twice).
