@@ -1,6 +1,6 @@
 // Base64 encode and decode of CR LF text, each kernel as its own row, beside
-// the anchors: the plain AVX2 loops below (our fastest kernel's loop with
-// the line breaks and the block handling taken out), OpenSSL's block
+// the anchors: the plain AVX2 and AVX-512 loops below (our kernels' loops
+// with the line breaks and the block handling taken out), OpenSSL's block
 // functions, libb64 (speed only: never a reference), and memcpy and memchr
 // of the same bytes.
 //
@@ -26,6 +26,7 @@
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
 
+#include "base64/arch/avx512/windows.h"
 #include "base64/arch/x86/target.h"
 #define VORN_BENCH_PLAIN 1
 #endif
@@ -175,6 +176,91 @@ std::size_t PlainDecode(const unsigned char* in, std::size_t n, unsigned char* o
 
 }  // namespace
 VORN_TARGET_END()
+
+VORN_TARGET_BEGIN("avx512f,avx512bw,avx512vbmi")
+namespace {
+
+// The plain AVX-512 encoder: 48 bytes into 64 characters a step, four steps
+// a round, each from a 64-byte load: vpermb places each group's bytes as
+// b1 b0 b2 b1, vpmultishiftqb takes the 6-bit fields, vpermb looks them up
+// in the alphabet. The spread and the shifts are the kernel's plain window.
+std::size_t PlainEncode512(const unsigned char* in, std::size_t n, unsigned char* out) {
+  constexpr vorn::base64::avx512::EncodeRun<1> kLine(false);
+  const vorn::base64::avx512::EncodeWindow& w = kLine.window[0];
+  const __mmask64 all = ~__mmask64{0};
+  const __m512i spread = _mm512_loadu_si512(w.spread);
+  const __m512i shift = _mm512_loadu_si512(w.shift);
+  const __m512i alphabet = _mm512_loadu_si512(vorn::base64::kAlphabet);
+  const auto step = [&](const unsigned char* from, unsigned char* to) {
+    const __m512i bytes = _mm512_maskz_permutexvar_epi8(all, spread, _mm512_loadu_si512(from));
+    const __m512i fields = _mm512_maskz_multishift_epi64_epi8(all, shift, bytes);
+    _mm512_storeu_si512(to, _mm512_maskz_permutexvar_epi8(all, fields, alphabet));
+  };
+  unsigned char* const start = out;
+  std::size_t done = 0;
+  for (; n - done >= 4 * 48 + 16; done += 4 * 48, out += 4 * 64) {
+    step(in + done, out);
+    step(in + done + 48, out + 64);
+    step(in + done + 96, out + 128);
+    step(in + done + 144, out + 192);
+  }
+  for (; n - done >= 64; done += 48, out += 64) step(in + done, out);
+  for (; n - done >= 3; done += 3) out = vorn::base64::EncodeGroup(in + done, out);
+  if (n > done) out = vorn::base64::EncodeFinal(in + done, static_cast<unsigned>(n - done), out);
+  return static_cast<std::size_t>(out - start);
+}
+
+// The plain AVX-512 decoder: 64 characters into 48 bytes a step, four steps
+// a round, stored as 64 (the buffer has room), while the round is all
+// alphabet characters: vpermi2b looks each one up in the first 128 entries
+// of the decoding table, two multiply-adds join the values, vpermb orders
+// the bytes.
+std::size_t PlainDecode512(const unsigned char* in, std::size_t n, unsigned char* out) {
+  const __mmask64 all = ~__mmask64{0};
+  const __m512i low = _mm512_loadu_si512(vorn::base64::kDecode.value);
+  const __m512i high = _mm512_loadu_si512(vorn::base64::kDecode.value + 64);
+  unsigned char order[64] = {};
+  for (int i = 0; i < 16; ++i) {
+    for (int j = 0; j < 3; ++j) order[3 * i + j] = static_cast<unsigned char>(4 * i + 2 - j);
+  }
+  const __m512i pack = _mm512_loadu_si512(order);
+  const auto values = [&](const unsigned char* from, __m512i* bad) {
+    const __m512i text = _mm512_loadu_si512(from);
+    const __m512i v = _mm512_permutex2var_epi8(low, text, high);
+    *bad = _mm512_ternarylogic_epi32(*bad, v, text, 0xfe);
+    return v;
+  };
+  const auto store = [&](__m512i v, unsigned char* to) {
+    const __m512i pairs = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x01400140));
+    const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+    _mm512_storeu_si512(to, _mm512_maskz_permutexvar_epi8(all, pack, quads));
+  };
+  std::size_t pos = 0;
+  unsigned char* const start = out;
+  for (; n - pos >= 4 * 64; pos += 4 * 64, out += 4 * 48) {
+    __m512i bad = _mm512_setzero_si512();
+    const __m512i a = values(in + pos, &bad);
+    const __m512i b = values(in + pos + 64, &bad);
+    const __m512i c = values(in + pos + 128, &bad);
+    const __m512i d = values(in + pos + 192, &bad);
+    if (_mm512_movepi8_mask(bad) != 0) break;
+    store(a, out);
+    store(b, out + 48);
+    store(c, out + 96);
+    store(d, out + 144);
+  }
+  for (; n - pos >= 64; pos += 64, out += 48) {
+    __m512i bad = _mm512_setzero_si512();
+    const __m512i a = values(in + pos, &bad);
+    if (_mm512_movepi8_mask(bad) != 0) break;
+    store(a, out);
+  }
+  out += vorn::base64::DecodeText(in + pos, n - pos, out);
+  return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+VORN_TARGET_END()
 namespace {
 
 // The same bytes' text without line breaks.
@@ -189,32 +275,33 @@ const std::string& CleanText(std::size_t n) {
   return text[i];
 }
 
-void PlainEncodeRow(benchmark::State& state) {
+using PlainCodec = std::size_t (*)(const unsigned char*, std::size_t, unsigned char*);
+
+void PlainEncodeRow(benchmark::State& state, PlainCodec encode) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const auto& data = Data(n);
-  std::vector<unsigned char> out(CleanText(n).size() + 32);
-  if (PlainEncode(data.data(), n, out.data()) != CleanText(n).size() ||
+  std::vector<unsigned char> out(CleanText(n).size() + 64);
+  if (encode(data.data(), n, out.data()) != CleanText(n).size() ||
       std::memcmp(out.data(), CleanText(n).data(), CleanText(n).size()) != 0) {
     Fail("plain encode differs");
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PlainEncode(data.data(), n, out.data()));
+    benchmark::DoNotOptimize(encode(data.data(), n, out.data()));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void PlainDecodeRow(benchmark::State& state) {
+void PlainDecodeRow(benchmark::State& state, PlainCodec decode) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const auto* text = reinterpret_cast<const unsigned char*>(CleanText(n).data());
   const std::size_t length = CleanText(n).size();
-  std::vector<unsigned char> out(n + 32);
-  if (PlainDecode(text, length, out.data()) != n ||
-      std::memcmp(out.data(), Data(n).data(), n) != 0) {
+  std::vector<unsigned char> out(n + 64);
+  if (decode(text, length, out.data()) != n || std::memcmp(out.data(), Data(n).data(), n) != 0) {
     Fail("plain decode differs");
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PlainDecode(text, length, out.data()));
+    benchmark::DoNotOptimize(decode(text, length, out.data()));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
@@ -333,7 +420,12 @@ int RegisterAll() {
   }
 #if defined(VORN_BENCH_PLAIN)
   if (vorn::base64::FindKernel("avx2") != nullptr) {
-    benchmark::RegisterBenchmark("encode/plain_avx2", PlainEncodeRow)->Apply(Sizes);
+    benchmark::RegisterBenchmark("encode/plain_avx2", PlainEncodeRow, PlainEncode)->Apply(Sizes);
+  }
+  // Left out, as the vorn_avx512 rows are, where the processor has no AVX-512.
+  if (vorn::base64::FindKernel("avx512") != nullptr) {
+    benchmark::RegisterBenchmark("encode/plain_avx512", PlainEncodeRow, PlainEncode512)
+        ->Apply(Sizes);
   }
 #endif
 #if defined(VORN_BENCH_OPENSSL)
@@ -351,7 +443,11 @@ int RegisterAll() {
   }
 #if defined(VORN_BENCH_PLAIN)
   if (vorn::base64::FindKernel("avx2") != nullptr) {
-    benchmark::RegisterBenchmark("decode/plain_avx2", PlainDecodeRow)->Apply(Sizes);
+    benchmark::RegisterBenchmark("decode/plain_avx2", PlainDecodeRow, PlainDecode)->Apply(Sizes);
+  }
+  if (vorn::base64::FindKernel("avx512") != nullptr) {
+    benchmark::RegisterBenchmark("decode/plain_avx512", PlainDecodeRow, PlainDecode512)
+        ->Apply(Sizes);
   }
 #endif
 #if defined(VORN_BENCH_OPENSSL)
@@ -370,6 +466,9 @@ int RegisterAll() {
 int main(int argc, char** argv) {
   RegisterAll();
   std::printf("chosen kernel: %s\n", vorn::base64::ActiveKernel().name);
+  if (vorn::base64::kAvx512Kernel != nullptr && vorn::base64::FindKernel("avx512") == nullptr) {
+    std::printf("no AVX-512 on this machine: the avx512 rows are left out\n");
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

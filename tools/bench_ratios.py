@@ -16,6 +16,8 @@ ANCHORS = {
     "decode": "EVP_DecodeUpdate",
 }
 SCALAR = "vorn_scalar"
+# A kernel's row is compared with the plain loop of its instruction set where
+# the run has one (vorn_avx512 with plain_avx512), else with this one.
 PLAIN = "plain_avx2"
 
 
@@ -53,7 +55,8 @@ def main(paths):
             r = rows[(group, row, size)]
             anchor = rows.get((group, ANCHORS.get(group, ""), size))
             scalar = rows.get((group, SCALAR, size))
-            plain = rows.get((group, PLAIN, size))
+            own = "plain_" + row.removeprefix("vorn_")
+            plain = rows.get((group, own, size)) or rows.get((group, PLAIN, size))
             unit = f"{r / 1e9:.2f} GB/s" if r > 1e3 else f"{r:.3g} /s"
             xa = f"{r / anchor:.2f}" if anchor else ""
             xp = f"{r / plain:.2f}" if plain else ""

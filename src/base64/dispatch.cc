@@ -1,60 +1,47 @@
-// Chooses the Base64 kernel once, from what the processor and the operating
-// system support.
+// Chooses the Base64 kernel from what the processor and the operating system
+// support (common/cpu.h): the best one whose features no test has hidden.
 #include "base64/kernels.h"
 
 #include <cstdint>
 #include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
+#include "common/cpu.h"
 
 namespace vorn {
 namespace base64 {
 namespace {
 
-struct Support {
-  bool ssse3 = false;
-  bool avx2 = false;
-};
-
-Support DetectCpu() noexcept {
-  Support s;
-#if defined(__i386__) || defined(__x86_64__)
-  unsigned eax, ebx, ecx, edx;
-  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return s;
-  const unsigned max_leaf = eax;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return s;
-  s.ssse3 = (ecx & bit_SSSE3) != 0;
-  // AVX2 needs three yeses: the instructions, AVX itself, and an operating
-  // system that saves the ymm registers on a task switch (OSXSAVE, then
-  // XCR0 bits 1 and 2).
-  const bool avx = (ecx & bit_AVX) != 0;
-  const bool osxsave = (ecx & bit_OSXSAVE) != 0;
-  if (!avx || !osxsave || max_leaf < 7) return s;
-  uint32_t xcr0_lo, xcr0_hi;
-  __asm__ volatile("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
-  if ((xcr0_lo & 0x6) != 0x6) return s;
-  __cpuid_count(7, 0, eax, ebx, ecx, edx);
-  s.avx2 = (ebx & bit_AVX2) != 0;
-#endif
-  return s;
-}
+// What each SIMD kernel needs of the processor (see common/cpu.h); each x86
+// one needs what the one before it needs.
+constexpr uint32_t kSsse3Needs = cpu::kSsse3;
+constexpr uint32_t kAvx2Needs = kSsse3Needs | cpu::kAvx2;
+constexpr uint32_t kAvx512Needs = kAvx2Needs | cpu::kPopcnt | cpu::kAvx512F | cpu::kAvx512Bw |
+                                  cpu::kAvx512Vl | cpu::kAvx512Vbmi | cpu::kAvx512Vbmi2;
+constexpr uint32_t kAnyNeeds = kAvx512Needs | cpu::kNeon;
 
 // Trivial, so that g_supported below is zero before any initialiser runs.
 struct KernelList {
-  const Kernel* items[3];
+  const Kernel* items[5];
+  uint32_t needs[5];
   int count;
 };
 
+void Add(KernelList& list, const Kernel* kernel, uint32_t needs, uint32_t detected) noexcept {
+  if (kernel == nullptr || (needs & ~detected) != 0) return;
+  list.items[list.count] = kernel;
+  list.needs[list.count] = needs;
+  ++list.count;
+}
+
 KernelList BuildList() noexcept {
   KernelList list{};
-  list.items[list.count++] = &kScalarKernel;
-  const Support s = DetectCpu();
-  if (kSsse3Kernel != nullptr && s.ssse3) list.items[list.count++] = kSsse3Kernel;
-  if (kAvx2Kernel != nullptr && s.avx2) list.items[list.count++] = kAvx2Kernel;
-  // Only aarch64 has it, and every aarch64 processor.
-  if (kNeonKernel != nullptr) list.items[list.count++] = kNeonKernel;
+  const uint32_t detected = cpu::Detected();
+  Add(list, &kScalarKernel, 0, detected);
+  Add(list, kSsse3Kernel, kSsse3Needs, detected);
+  Add(list, kAvx2Kernel, kAvx2Needs, detected);
+  Add(list, kAvx512Kernel, kAvx512Needs, detected);
+  // Only aarch64 builds have it.
+  Add(list, kNeonKernel, cpu::kNeon, detected);
   return list;
 }
 
@@ -71,14 +58,14 @@ const KernelList& Supported() noexcept {
 
 [[maybe_unused]] const bool g_filled = Supported().count > 0;
 
-const Kernel* g_forced = nullptr;
-
 }  // namespace
 
 const Kernel& ActiveKernel() noexcept {
-  if (g_forced != nullptr) return *g_forced;
   const KernelList& list = Supported();
-  return *list.items[list.count - 1];
+  const uint32_t usable = cpu::Features();
+  int i = list.count - 1;
+  while (i > 0 && (list.needs[i] & ~usable) != 0) --i;
+  return *list.items[i];
 }
 
 const Kernel* const* SupportedKernels(int* count) noexcept {
@@ -88,8 +75,14 @@ const Kernel* const* SupportedKernels(int* count) noexcept {
 }
 
 const Kernel* ForceKernel(const Kernel* kernel) noexcept {
-  const Kernel* before = g_forced;
-  g_forced = kernel;
+  const KernelList& list = Supported();
+  const uint32_t hidden = cpu::Detected() & ~cpu::Features();
+  const Kernel* before = (hidden & kAnyNeeds) != 0 ? &ActiveKernel() : nullptr;
+  uint32_t hide = 0;
+  for (int i = 0; kernel != nullptr && i < list.count; ++i) {
+    if (list.items[i] == kernel) hide = kAnyNeeds & ~list.needs[i];
+  }
+  cpu::HideFeatures((hidden & ~kAnyNeeds) | hide);
   return before;
 }
 

@@ -30,8 +30,9 @@ struct Kernel {
   // Translates whole blocks of text into 6-bit values, one byte each, and
   // drops every byte outside the alphabet. Stops at the first "=" and
   // before a tail shorter than its smallest block. Returns the bytes read;
-  // *produced gets the values written (at most the bytes read; up to 32
-  // bytes of scratch may be written after them).
+  // *produced gets the values written (at most the bytes read); scratch may
+  // be written after them, up to 32 bytes or within the first n bytes at
+  // values.
   std::size_t (*compact)(const unsigned char* in, std::size_t n, unsigned char* values,
                          std::size_t* produced) noexcept;
   // Packs whole blocks of values, four into three bytes, writing nothing
@@ -43,16 +44,19 @@ struct Kernel {
 extern const Kernel kScalarKernel;
 extern const Kernel* const kSsse3Kernel;
 extern const Kernel* const kAvx2Kernel;
+extern const Kernel* const kAvx512Kernel;
 extern const Kernel* const kNeonKernel;
 
-// The kernel every Encode and Decode uses: the forced one, otherwise the
-// best the processor and the operating system support, chosen on first use.
+// The kernel every Encode and Decode uses: the best of SupportedKernels whose
+// features cpu::Features() holds.
 const Kernel& ActiveKernel() noexcept;
 
 // For tests and fuzzers. Kernels this machine runs, scalar first, best last.
 const Kernel* const* SupportedKernels(int* count) noexcept;
-// Makes every later call use `kernel` (one of SupportedKernels); null goes
-// back to the automatic choice. Returns the kernel forced before, or null.
+// Makes every later call use `kernel` (one of SupportedKernels) by hiding
+// the features of the kernels after it (cpu::HideFeatures, the one test
+// seam); null goes back to the automatic choice. Returns the kernel forced
+// before, or null.
 const Kernel* ForceKernel(const Kernel* kernel) noexcept;
 // The supported kernel of that name, or null.
 const Kernel* FindKernel(const char* name) noexcept;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/memcheck.h"
+#include "common/cpu.h"
 #include "syntax/scan_blocks.h"
 #include "syntax/scan_neon.h"
 
@@ -214,28 +214,11 @@ struct Sse2 {
   }
 };
 
-// Which pair the parser runs, chosen once from the processor: 0 until then,
-// 1 for Plain, 2 for Sse2. Tests set 1 to run the plain searches anywhere.
-inline unsigned char g_choice = 0;
-
-__attribute__((noinline, cold)) inline bool AskForSse2() noexcept {
-#if defined(__SSE2__)
-  g_choice = 2;
-#else
-  // Before the runtime's own initialisers have run, the CPU must be asked
-  // explicitly.
-  __builtin_cpu_init();
-  g_choice = __builtin_cpu_supports("sse2") ? 2 : 1;
-#endif
-  // Memcheck reports the bytes beside the text that the blocks hold.
-  if (OnValgrind()) g_choice = 1;
-  return g_choice == 2;
-}
-
-inline bool Sse2Chosen() noexcept { return g_choice == 2 || (g_choice == 0 && AskForSse2()); }
-
-// Chosen while the library loads, before any call can need it.
-[[maybe_unused]] inline const bool g_chosen = Sse2Chosen();
+// Whether the parser runs the Sse2 pair: where the processor has SSE2, the
+// process may read whole aligned blocks around the text (not on valgrind,
+// whose memcheck reports the bytes beside the text that the blocks hold),
+// and no test has hidden either (cpu::HideFeatures).
+inline bool Sse2Chosen() noexcept { return cpu::Has(cpu::kSse2 | cpu::kBlockReads); }
 
 // Marks a function that runs the Sse2 pair. Where the build does not
 // assume SSE2, it is compiled for SSE2, with every search it makes inlined.

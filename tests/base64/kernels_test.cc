@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -171,7 +172,7 @@ class KernelFromEnvironment : public ::testing::Environment {
     const base64::Kernel* kernel = base64::FindKernel(name);
     if (kernel == nullptr) {
       const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0 ||
-                         std::strcmp(name, "neon") == 0;
+                         std::strcmp(name, "avx512") == 0 || std::strcmp(name, "neon") == 0;
       ASSERT_TRUE(known) << "VORN_TEST_KERNEL names no kernel: " << name;
       GTEST_SKIP() << "this machine has no " << name << " kernel";
     }
@@ -336,6 +337,23 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
 #if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   EXPECT_STREQ("neon", base64::ActiveKernel().name) << "every aarch64 processor has NEON";
 #endif
+}
+
+// Says which kernels this run holds to the scalar one, and is skipped,
+// naming them, when the build has a kernel that this machine cannot run.
+TEST(Base64KernelChoice, EveryBuiltKernelRunsHere) {
+  std::string exercised = "kernels exercised:";
+  for (const std::string& name : testing::SupportedKernelNames()) exercised += " " + name;
+  std::string untested;
+  for (const base64::Kernel* k :
+       {base64::kSsse3Kernel, base64::kAvx2Kernel, base64::kAvx512Kernel, base64::kNeonKernel}) {
+    if (k != nullptr && base64::FindKernel(k->name) == nullptr) {
+      untested += std::string(" ") + k->name;
+    }
+  }
+  std::printf("%s; not tested here:%s\n", exercised.c_str(),
+              untested.empty() ? " none" : untested.c_str());
+  if (!untested.empty()) GTEST_SKIP() << exercised << "; not tested here:" << untested;
 }
 
 }  // namespace

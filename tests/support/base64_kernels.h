@@ -4,7 +4,7 @@
 //   TEST_P(MyTest, Something) { ... }   // the kernel of the row is in force
 //   VORN_INSTANTIATE_KERNEL_TESTS(MyTest);
 //
-// One kernel alone: --gtest_filter='*/avx2' (or ssse3, scalar).
+// One kernel alone: --gtest_filter='*/avx2' (or avx512, ssse3, scalar).
 //
 // Every other codec test runs under one kernel when the test program is
 // started with VORN_TEST_KERNEL=<name> in its environment (read by the

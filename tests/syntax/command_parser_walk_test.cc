@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/cpu.h"
 #include "support/parser_model.h"
 #include "support/test_heap.h"
 #include "syntax/command_parser.h"
@@ -31,9 +32,9 @@ void UnderEverySearch(const Body& body) {
 #if VORN_SCAN_HAVE_SSE2
   if (scan::Sse2Chosen()) {
     SCOPED_TRACE("plain searches");
-    scan::g_choice = 1;
+    const uint32_t hidden = cpu::HideFeatures(cpu::kSse2);
     body();
-    scan::g_choice = 2;
+    cpu::HideFeatures(hidden);
   }
 #endif
 }

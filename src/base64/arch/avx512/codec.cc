@@ -1,0 +1,337 @@
+// AVX-512 kernel (F, BW, VL, VBMI, VBMI2): 64 bytes a vector, every
+// permutation across the whole vector. Encode runs four lines at a time as
+// five windows of output (windows.h), each one load, vpermb, vpmultishiftqb
+// and a vpermb into the alphabet merged with CR LF; decode runs four lines
+// as five windows of text, each gathered into whole groups by vpermb and
+// translated by a 128-entry vpermi2b. The general decoding path drops the
+// bytes outside the alphabet with vpcompressb.
+//
+// Built without -mavx512* flags (see target.h). The 32-bit build has eight
+// vector registers and keeps some of the tables on the stack, with unaligned
+// moves only: tests/windows/check_no_aligned_ymm.cmake checks the DLL for
+// aligned moves of ymm and zmm registers.
+#include "base64/kernels.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "base64/arch/avx512/windows.h"
+#include "base64/arch/x86/target.h"
+#include "base64/tables.h"
+
+namespace vorn {
+namespace base64 {
+namespace {
+
+using avx512::DecodeRun;
+using avx512::EncodeRun;
+using avx512::EncodeWindow;
+using avx512::LowBits;
+
+constexpr unsigned kRunLines = 4;
+// Four lines of output take five windows, four lines of text five.
+constexpr EncodeRun<kRunLines> kEncodeRun(true);
+constexpr EncodeRun<1> kEncodeLine(false);
+constexpr DecodeRun<kRunLines> kDecodeRun;
+static_assert(kEncodeRun.fits && kEncodeLine.fits, "a window's bytes fit its qwords");
+static_assert(kEncodeRun.kCount == 5 && kEncodeLine.kCount == 2, "");
+static_assert(kDecodeRun.covers && kDecodeRun.kCount == 5, "the windows cover the run");
+
+// The bytes of each group of three, most significant first, from the
+// 32-bit sums that the packing leaves (see Pack below).
+struct PackOrder {
+  unsigned char index[64];
+  constexpr PackOrder() : index() {
+    for (unsigned i = 0; i < 16; ++i) {
+      index[3 * i] = static_cast<unsigned char>(4 * i + 2);
+      index[3 * i + 1] = static_cast<unsigned char>(4 * i + 1);
+      index[3 * i + 2] = static_cast<unsigned char>(4 * i);
+    }
+  }
+};
+constexpr PackOrder kPackOrder;
+
+}  // namespace
+}  // namespace base64
+}  // namespace vorn
+
+VORN_TARGET_BEGIN("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")
+
+namespace vorn {
+namespace base64 {
+namespace {
+
+VORN_STEP __m512i Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
+VORN_STEP void Store(unsigned char* p, __m512i v) { _mm512_storeu_si512(p, v); }
+
+// vpermb and vpmultishiftqb. GCC 12 warns that the unmasked intrinsics read
+// an undefined vector; with every bit of the mask set they are the same
+// instructions, without the warning.
+VORN_STEP __m512i Permute(__m512i index, __m512i table) {
+  return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, table);
+}
+VORN_STEP __m512i MultiShift(__m512i shifts, __m512i qwords) {
+  return _mm512_maskz_multishift_epi64_epi8(~__mmask64{0}, shifts, qwords);
+}
+
+// The alphabet, and the pair CR LF in every 16-bit element.
+VORN_STEP __m512i Alphabet() { return Load(reinterpret_cast<const unsigned char*>(kAlphabet)); }
+VORN_STEP __m512i LineBreaks() { return _mm512_set1_epi16(0x0a0d); }
+
+// The characters of an encode window from the input bytes `in` (the load).
+VORN_STEP __m512i EncodeWindowOf(__m512i in, const EncodeWindow& w, __m512i alphabet,
+                                 __m512i breaks) {
+  const __m512i bytes = Permute(Load(w.spread), in);
+  const __m512i fields = MultiShift(Load(w.shift), bytes);
+  return _mm512_mask_permutexvar_epi8(breaks, static_cast<__mmask64>(~w.line_break), fields,
+                                      alphabet);
+}
+
+// Window I of a run of four lines, written out in full so that each takes
+// its masks and its choice of store as constants.
+template <unsigned I>
+VORN_STEP void EncodeRunWindow(const unsigned char* in, unsigned char* out, __m512i alphabet,
+                               __m512i breaks) {
+  constexpr const EncodeWindow& w = kEncodeRun.window[I];
+  const __m512i chars = EncodeWindowOf(Load(in + w.load), w, alphabet, breaks);
+  if constexpr (w.stored == ~uint64_t{0}) {
+    Store(out + w.out, chars);
+  } else {
+    _mm512_mask_storeu_epi8(out + w.out, w.stored, chars);
+  }
+}
+
+// Up to 16 groups of three bytes, without line breaks, into characters.
+VORN_STEP void EncodeGroups(const unsigned char* in, unsigned groups, unsigned char* out,
+                            __m512i alphabet, __m512i breaks) {
+  const EncodeWindow& w = kEncodeLine.window[0];
+  const __m512i bytes = _mm512_maskz_loadu_epi8(LowBits(3 * groups), in);
+  _mm512_mask_storeu_epi8(out, LowBits(4 * groups), EncodeWindowOf(bytes, w, alphabet, breaks));
+}
+
+std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned char* out) noexcept {
+  const unsigned char* in = start;
+  std::size_t lines = n / kLineInput;
+  const __m512i alphabet = Alphabet();
+  const __m512i breaks = LineBreaks();
+  // Four lines: windows 0 to 3 are stored whole, each within the run; the
+  // last one holds 56 bytes.
+  static_assert(kEncodeRun.kCount == 5, "five windows below");
+  for (; lines >= kRunLines; lines -= kRunLines) {
+    EncodeRunWindow<0>(in, out, alphabet, breaks);
+    EncodeRunWindow<1>(in, out, alphabet, breaks);
+    EncodeRunWindow<2>(in, out, alphabet, breaks);
+    EncodeRunWindow<3>(in, out, alphabet, breaks);
+    EncodeRunWindow<4>(in, out, alphabet, breaks);
+    in += kRunLines * kLineInput;
+    out += kRunLines * kLineOutput;
+  }
+  // A line at a time, from masked loads: 64 characters, then 12 and CR LF.
+  for (; lines > 0; --lines, in += kLineInput, out += kLineOutput) {
+    for (const EncodeWindow& w : kEncodeLine.window) {
+      const __m512i chars =
+          EncodeWindowOf(_mm512_maskz_loadu_epi8(w.loaded, in + w.load), w, alphabet, breaks);
+      _mm512_mask_storeu_epi8(out + w.out, w.stored, chars);
+    }
+  }
+  // The whole groups of the last line.
+  std::size_t groups = static_cast<std::size_t>(start + n - in) / 3;
+  for (; groups > 0; in += 48, out += 64) {
+    const unsigned take = groups < 16 ? static_cast<unsigned>(groups) : 16;
+    EncodeGroups(in, take, out, alphabet, breaks);
+    groups -= take;
+    if (take < 16) {
+      in += 3 * take;
+      break;
+    }
+  }
+  return static_cast<std::size_t>(in - start);
+}
+
+// The 6-bit value of every alphabet character: vpermi2b looks up the low 7
+// bits in the first 128 entries of the decoding table, where every other
+// byte below 128 gives kSkip, which has bit 7 set. The bytes from 128 on
+// have bit 7 set themselves (see Bad).
+VORN_STEP __m512i Values(__m512i text, __m512i low, __m512i high) {
+  return _mm512_permutex2var_epi8(low, text, high);
+}
+
+// bad | values | text: bit 7 collects every byte outside the alphabet.
+VORN_STEP __m512i Bad(__m512i bad, __m512i values, __m512i text) {
+  return _mm512_ternarylogic_epi32(bad, values, text, 0xfe);
+}
+
+// 64 values into 48 bytes at the start: pairs into 12 bits, pairs of those
+// into 24, then the bytes of each 24-bit number most significant first.
+VORN_STEP __m512i PackValues(__m512i values) {
+  const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+  const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+  return Permute(Load(kPackOrder.index), quads);
+}
+
+// The values of window I of a run of four lines of text at `run`, its bad
+// bytes added to *bad.
+template <unsigned I>
+VORN_STEP __m512i DecodeRunValues(const unsigned char* run, __m512i low, __m512i high,
+                                  __m512i* bad) {
+  constexpr const avx512::DecodeWindow& w = kDecodeRun.window[I];
+  const __m512i text = Permute(Load(w.gather), Load(run + w.load));
+  const __m512i values = Values(text, low, high);
+  *bad = Bad(*bad, values, text);
+  return values;
+}
+
+// Whether CR LF follows the 76 characters of the line at `line`.
+VORN_STEP bool LineBreakAfter(const unsigned char* line) {
+  uint16_t pair;
+  std::memcpy(&pair, line + 76, 2);
+  return pair == ('\n' << 8 | '\r');
+}
+
+// Up to 64 alphabet characters, a multiple of 4: decodes the whole groups
+// before the first other byte. Returns the characters taken.
+VORN_STEP unsigned DecodeBlock(const unsigned char* in, unsigned chars, unsigned char* out,
+                               __m512i low, __m512i high) {
+  const uint64_t loaded = LowBits(chars);
+  const __m512i text = _mm512_maskz_loadu_epi8(loaded, in);
+  const __m512i values = Values(text, low, high);
+  const uint64_t bad = _mm512_movepi8_mask(_mm512_or_si512(values, text)) & loaded;
+  const unsigned taken = bad == 0 ? chars : static_cast<unsigned>(__builtin_ctzll(bad)) / 4 * 4;
+  _mm512_mask_storeu_epi8(out, LowBits(taken / 4 * 3), PackValues(values));
+  return taken;
+}
+
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
+  unsigned char* const start = out;
+  const __m512i low = Load(kDecode.value);
+  const __m512i high = Load(kDecode.value + 64);
+  std::size_t pos = 0;
+  // Four lines: all five windows are checked before any is stored.
+  static_assert(kDecodeRun.kCount == 5, "five windows below");
+  for (; n - pos >= kRunLines * kLineOutput; pos += kRunLines * kLineOutput) {
+    const unsigned char* const run = in + pos;
+    if (!LineBreakAfter(run) || !LineBreakAfter(run + kLineOutput) ||
+        !LineBreakAfter(run + 2 * kLineOutput) || !LineBreakAfter(run + 3 * kLineOutput)) {
+      break;
+    }
+    __m512i bad = _mm512_setzero_si512();
+    const __m512i v0 = DecodeRunValues<0>(run, low, high, &bad);
+    const __m512i v1 = DecodeRunValues<1>(run, low, high, &bad);
+    const __m512i v2 = DecodeRunValues<2>(run, low, high, &bad);
+    const __m512i v3 = DecodeRunValues<3>(run, low, high, &bad);
+    const __m512i v4 = DecodeRunValues<4>(run, low, high, &bad);
+    if (_mm512_movepi8_mask(bad) != 0) break;
+    // Each window's 16 spare bytes are overwritten by the next one's.
+    Store(out + kDecodeRun.window[0].out, PackValues(v0));
+    Store(out + kDecodeRun.window[1].out, PackValues(v1));
+    Store(out + kDecodeRun.window[2].out, PackValues(v2));
+    Store(out + kDecodeRun.window[3].out, PackValues(v3));
+    constexpr const avx512::DecodeWindow& last = kDecodeRun.window[4];
+    _mm512_mask_storeu_epi8(out + last.out, LowBits(3 * last.groups), PackValues(v4));
+    out += kRunLines * kLineInput;
+  }
+  // A line at a time: characters 0-63 and 12-75 (12-63 twice).
+  while (n - pos >= kLineOutput - 2) {
+    const unsigned char* const line = in + pos;
+    const bool last = n - pos < kLineOutput;
+    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(line)) break;
+    const __m512i a = Load(line);
+    const __m512i b = Load(line + 12);
+    const __m512i a_values = Values(a, low, high);
+    const __m512i b_values = Values(b, low, high);
+    if (_mm512_movepi8_mask(Bad(_mm512_or_si512(a_values, a), b_values, b)) != 0) break;
+    _mm512_mask_storeu_epi8(out, LowBits(48), PackValues(a_values));
+    _mm512_mask_storeu_epi8(out + 9, LowBits(48), PackValues(b_values));
+    out += kLineInput;
+    pos += last ? kLineOutput - 2 : kLineOutput;
+  }
+  // Blocks of alphabet characters after the last whole line.
+  for (;;) {
+    const std::size_t rest = (n - pos) / 4 * 4;
+    const unsigned chars = rest < 64 ? static_cast<unsigned>(rest) : 64;
+    if (chars == 0) break;
+    const unsigned taken = DecodeBlock(in + pos, chars, out, low, high);
+    pos += taken;
+    out += taken / 4 * 3;
+    if (taken < 64) break;
+  }
+  *written = static_cast<std::size_t>(out - start);
+  return pos;
+}
+
+std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
+                    std::size_t* produced) noexcept {
+  const __m512i low = Load(kDecode.value);
+  const __m512i high = Load(kDecode.value + 64);
+  std::size_t read = 0;
+  unsigned char* out = values;
+  while (read < n) {
+    // Whole blocks are stored whole (within the n bytes at values, as
+    // values never outrun the text); the last, shorter one by its bytes.
+    const bool whole = n - read >= 64;
+    const uint64_t loaded = whole ? ~uint64_t{0} : LowBits(static_cast<unsigned>(n - read));
+    const __m512i text = _mm512_maskz_loadu_epi8(loaded, in + read);
+    const __m512i v = Values(text, low, high);
+    const uint64_t valid = ~static_cast<uint64_t>(_mm512_movepi8_mask(_mm512_or_si512(v, text))) &
+                           loaded;
+    if (valid == ~uint64_t{0}) {
+      Store(out, v);
+      out += 64;
+      read += 64;
+      continue;
+    }
+    const uint64_t pads =
+        _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8(static_cast<char>(kPad))) & loaded;
+    // Only the values before the first "=".
+    const uint64_t keep = valid & (pads - 1) & ~pads;
+    const __m512i kept = _mm512_maskz_compress_epi8(keep, v);
+    if (whole) {
+      Store(out, kept);
+    } else {
+      _mm512_mask_storeu_epi8(out, loaded, kept);
+    }
+    out += __builtin_popcountll(keep);
+    if (pads != 0) {
+      read += static_cast<std::size_t>(__builtin_ctzll(pads));
+      break;
+    }
+    read += whole ? 64 : n - read;
+  }
+  *produced = static_cast<std::size_t>(out - values);
+  return read;
+}
+
+std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
+  std::size_t done = 0;
+  for (; count - done >= 64; done += 64, out += 48) {
+    _mm512_mask_storeu_epi8(out, LowBits(48), PackValues(Load(values + done)));
+  }
+  const unsigned rest = static_cast<unsigned>(count - done) / 4 * 4;
+  if (rest > 0) {
+    const __m512i v = _mm512_maskz_loadu_epi8(LowBits(rest), values + done);
+    _mm512_mask_storeu_epi8(out, LowBits(rest / 4 * 3), PackValues(v));
+    done += rest;
+  }
+  return done;
+}
+
+constexpr Kernel kKernel = {"avx512", Encode, DecodeLines, Compact, Pack};
+
+}  // namespace
+}  // namespace base64
+}  // namespace vorn
+
+VORN_TARGET_END()
+
+#define VORN_AVX512_KERNEL (&kKernel)
+#else
+#define VORN_AVX512_KERNEL nullptr
+#endif
+
+// Null where the build is not for x86.
+const vorn::base64::Kernel* const vorn::base64::kAvx512Kernel = VORN_AVX512_KERNEL;
