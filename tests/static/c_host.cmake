@@ -1,5 +1,5 @@
 # Links SOURCE with the C compiler CC (for TARGET when set) against
-# libVORN_Utils.a in LIBRARY_DIR, nothing else, as LINK (pie: the compiler's
+# libVORN_Utils.a in LIBRARY_DIR, nothing else, as LINK (default: the compiler's
 # default program; static: -static), with the header's define for a
 # library that is not a DLL, then runs PROGRAM (under RUN when set).
 set(flags)
