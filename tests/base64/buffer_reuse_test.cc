@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "VORN_Utils.h"
 #include "base64/base64_codec.h"
 #include "support/test_heap.h"
 
@@ -17,10 +18,7 @@ namespace {
 using testing::TestHeap;
 using Kind = TestHeap::Kind;
 
-std::size_t EncodeSize(std::size_t count) {
-  const std::size_t q = 4 * count / 3;
-  return q + 2 * (q / 76) + 10;
-}
+std::size_t EncodeSize(std::size_t count) { return VORN_BASE64_BUFFER_SIZE(count); }
 
 bool ZerosBetween(const unsigned char* block, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {

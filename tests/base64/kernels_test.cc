@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "VORN_Utils.h"
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
 #include "base64/transcode.h"
@@ -169,7 +170,8 @@ class KernelFromEnvironment : public ::testing::Environment {
     if (name == nullptr || *name == '\0') return;
     const base64::Kernel* kernel = base64::FindKernel(name);
     if (kernel == nullptr) {
-      const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0;
+      const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0 ||
+                         std::strcmp(name, "neon") == 0;
       ASSERT_TRUE(known) << "VORN_TEST_KERNEL names no kernel: " << name;
       GTEST_SKIP() << "this machine has no " << name << " kernel";
     }
@@ -294,7 +296,7 @@ TEST_P(Base64Kernel, WritesNothingPastItsResult) {
   constexpr std::size_t kBeyond = 96;
   for (std::size_t n = 0; n <= 700; ++n) {
     const std::vector<unsigned char> data = RandomBytes(rng, n);
-    std::vector<unsigned char> text(4 * n / 3 + 2 * (4 * n / 3 / 76) + 8 + kBeyond, kUntouched);
+    std::vector<unsigned char> text(VORN_BASE64_ENCODED_LENGTH(n) + kBeyond, kUntouched);
     const std::size_t chars = base64::EncodeText(data.data(), n, text.data());
     ASSERT_EQ(std::vector<unsigned char>(text.size() - chars, kUntouched),
               std::vector<unsigned char>(text.begin() + chars, text.end()))
@@ -331,6 +333,9 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
   }
   EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
   EXPECT_EQ(nullptr, base64::FindKernel("no such kernel"));
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  EXPECT_STREQ("neon", base64::ActiveKernel().name) << "every aarch64 processor has NEON";
+#endif
 }
 
 }  // namespace
