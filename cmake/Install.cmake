@@ -54,6 +54,13 @@ set(VORN_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH vorn_pc_to_prefix
   /prefix/${VORN_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" vorn_pc_to_prefix "${vorn_pc_to_prefix}")
+# The static library is no DLL: Windows hosts declare its functions without
+# dllimport. It needs nothing but the C runtime, so --static adds nothing.
+if(VORN_UTILS_SHARED)
+  set(vorn_pc_cflags "")
+else()
+  set(vorn_pc_cflags " -DVORN_UTILS_NO_DLLIMPORT")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/VORN_Utils.pc.in
   ${PROJECT_BINARY_DIR}/VORN_Utils.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/VORN_Utils.pc

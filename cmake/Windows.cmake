@@ -38,17 +38,21 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 
-configure_file(${PROJECT_SOURCE_DIR}/src/library/VORN_Utils.rc.in
-  ${PROJECT_BINARY_DIR}/VORN_Utils.rc @ONLY)
-target_sources(VORN_Utils PRIVATE ${PROJECT_BINARY_DIR}/VORN_Utils.rc)
+# The DLL has a version resource and no "lib" in its name; a static build
+# (BUILD_SHARED_LIBS=OFF) makes libVORN_Utils.a, found by -lVORN_Utils.
+if(VORN_UTILS_SHARED)
+  configure_file(${PROJECT_SOURCE_DIR}/src/library/VORN_Utils.rc.in
+    ${PROJECT_BINARY_DIR}/VORN_Utils.rc @ONLY)
+  target_sources(VORN_Utils PRIVATE ${PROJECT_BINARY_DIR}/VORN_Utils.rc)
+  set_target_properties(VORN_Utils PROPERTIES PREFIX "")
+endif()
 
 set_target_properties(VORN_Utils PROPERTIES
-  PREFIX ""
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}
   LINK_DEPENDS ${vorn_def})
 
-if(MINGW)
+if(MINGW AND VORN_UTILS_SHARED)
   # The .def fixes names and ordinals; on x86 --kill-at drops the @N from
   # the exported names. No other symbol is exported. No time stamp goes into
   # the image, so that the same sources give the same file; ld keeps its

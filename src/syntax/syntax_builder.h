@@ -21,6 +21,10 @@ class SyntaxBuilder {
   SyntaxBuilder(const SyntaxBuilder&) = delete;
   SyntaxBuilder& operator=(const SyntaxBuilder&) = delete;
   virtual ~SyntaxBuilder();
+  // From the library's heap, as every block of it: the deleting destructor
+  // that comes with the virtual one then needs no C++ runtime.
+  static void* operator new(std::size_t size) noexcept { return heap::Calloc(size); }
+  static void operator delete(void* p) noexcept { heap::Free(p); }
 
   int32_t AddCommand(const char* name, int32_t length) noexcept;
   int32_t AddToken(const char* name, int32_t nameLength, const char* value,
