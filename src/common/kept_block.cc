@@ -28,7 +28,7 @@ bool KeptBlock::Resize(std::size_t size) noexcept {
   if (block == nullptr) return false;
   data_ = static_cast<unsigned char*>(block);
   size_ = size;
-  dirty_ = size;
+  dirty_ = size;  // the zeros known stay where they were
   return true;
 }
 
@@ -43,15 +43,29 @@ void KeptBlock::Free() noexcept { heap::Free(Release()); }
 void KeptBlock::ClearAfter(std::size_t written, std::size_t end) noexcept {
   Wrote(written);
   const std::size_t clean = dirty_ < end ? dirty_ : end;
-  if (clean > written) std::memset(data_ + written, 0, clean - written);
-  // What lies past end stays as it was: no host reads there.
-  if (dirty_ <= end) dirty_ = written;
+  if (clean > written) {
+    // Bytes in [zero_from_, zero_to_) are zero already.
+    const bool hole = zero_from_ < zero_to_ && zero_from_ < clean;
+    const std::size_t first_end = hole ? zero_from_ : clean;
+    std::memset(data_ + written, 0, first_end - written);
+    if (hole && zero_to_ < clean) std::memset(data_ + zero_to_, 0, clean - zero_to_);
+  }
+  if (dirty_ <= end) {
+    dirty_ = written;
+    zero_from_ = zero_to_ = 0;
+  } else {
+    // What lies past end stays as it was: no host reads there. What lies
+    // before it is zero now, joined to the zeros found there.
+    if (zero_from_ >= zero_to_ || zero_from_ > end || zero_to_ < end) zero_to_ = end;
+    zero_from_ = written;
+  }
 }
 
 void KeptBlock::Reset() noexcept {
   data_ = nullptr;
   size_ = 0;
   dirty_ = 0;
+  zero_from_ = zero_to_ = 0;
   small_calls_ = 0;
   small_bytes_ = 0;
 }

@@ -62,10 +62,12 @@ class KeptBlock {
   // Notes that the first n bytes may have been written.
   void Wrote(std::size_t n) noexcept {
     if (n > dirty_) dirty_ = n;
+    if (n > zero_from_) zero_from_ = n;
   }
   // Makes zero the bytes from `written` up to `end` after a result of
   // `written` bytes that a host may read up to `end`, clearing only what an
-  // earlier result wrote: the rest of the block is zero already.
+  // earlier result wrote: the rest of the block is zero already. After a
+  // long result, a run of short ones clears the bytes behind them once.
   void ClearAfter(std::size_t written, std::size_t end) noexcept;
 
  private:
@@ -73,9 +75,12 @@ class KeptBlock {
 
   unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
-  // Every byte from here on is zero, apart from what the owner has written
-  // since it last called Wrote or ClearAfter.
+  // Every byte from dirty_ on is zero, and so is every byte in
+  // [zero_from_, zero_to_), apart from what the owner has written since it
+  // last called Wrote or ClearAfter.
   std::size_t dirty_ = 0;
+  std::size_t zero_from_ = 0;
+  std::size_t zero_to_ = 0;
   // Small calls in a row, and the bytes they needed.
   int small_calls_ = 0;
   std::uint64_t small_bytes_ = 0;

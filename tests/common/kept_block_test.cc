@@ -156,5 +156,30 @@ TEST(KeptBlock, ResultsSeeOnlyZerosAfterThem) {
   for (std::size_t i = 10; i < 2000; ++i) ASSERT_EQ(0, block.data()[i]) << i;
 }
 
+// After a long result, a run of short ones clears the bytes behind them
+// once: a byte set there behind the block's back after the first is left
+// alone by the next ones, which clear only what lies past the zeros known.
+TEST(KeptBlock, ShortResultsAfterALongOneClearOnce) {
+  KeptBlock block;
+  ASSERT_TRUE(block.Fresh(4096));
+  std::memset(block.data(), 1, 4000);
+  block.ClearAfter(4000, 4000);
+  block.ClearAfter(10, 100);
+  for (std::size_t i = 10; i < 100; ++i) ASSERT_EQ(0, block.data()[i]) << i;
+  block.data()[50] = 9;
+  std::memset(block.data(), 1, 10);
+  block.ClearAfter(10, 100);
+  EXPECT_EQ(9, block.data()[50]);
+  std::memset(block.data(), 1, 20);
+  block.ClearAfter(20, 200);
+  EXPECT_EQ(9, block.data()[50]);
+  for (std::size_t i = 100; i < 200; ++i) ASSERT_EQ(0, block.data()[i]) << i;
+  EXPECT_EQ(1, block.data()[200]);
+  // A result that reaches past all that was written clears the rest.
+  block.ClearAfter(20, 4096);
+  EXPECT_EQ(9, block.data()[50]);
+  for (std::size_t i = 200; i < 4096; ++i) ASSERT_EQ(0, block.data()[i]) << i;
+}
+
 }  // namespace
 }  // namespace vorn
