@@ -36,6 +36,17 @@ install(FILES
   ${PROJECT_BINARY_DIR}/VORN_UtilsConfig.cmake
   ${PROJECT_BINARY_DIR}/VORN_UtilsConfigVersion.cmake
   DESTINATION ${VORN_INSTALL_CMAKEDIR} COMPONENT development)
+# Windows keeps both widths in one tree, each package in lib/<arch>/, where
+# find_package does not look: cmake/ at the top, where it looks first,
+# picks the consumer's width. Both builds install the same two files.
+if(WIN32 AND CMAKE_INSTALL_LIBDIR STREQUAL "lib/${VORN_WINDOWS_ARCH}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/VORN_UtilsWidthConfigVersion.cmake.in
+    ${PROJECT_BINARY_DIR}/width/VORN_UtilsConfigVersion.cmake @ONLY)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/VORN_UtilsWidthConfig.cmake
+    DESTINATION cmake RENAME VORN_UtilsConfig.cmake COMPONENT development)
+  install(FILES ${PROJECT_BINARY_DIR}/width/VORN_UtilsConfigVersion.cmake
+    DESTINATION cmake COMPONENT development)
+endif()
 
 # pkg-config finds the tree wherever it was unpacked: every path is taken
 # relative to the .pc file itself.
@@ -68,7 +79,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/
   PATTERN .gitignore EXCLUDE
   PATTERN __pycache__ EXCLUDE
   PATTERN *.egg-info EXCLUDE
-  PATTERN build EXCLUDE)
+  PATTERN build EXCLUDE
+  PATTERN node_modules EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
   DESTINATION ${VORN_INSTALL_DOCSDIR} COMPONENT development
   FILES_MATCHING PATTERN *.md)

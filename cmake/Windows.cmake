@@ -58,32 +58,36 @@ if(MINGW)
 
   # The import library that ld writes names the x86 functions without @N,
   # which a host compiled against the __stdcall declarations cannot link
-  # with. Write it again from the .def with GNU dlltool for GNU linkers, and
-  # VORN_Utils.lib with llvm-dlltool for the others: its members are
-  # short import records, which every linker takes at its defaults (x86
-  # /SAFESEH included, which refuses dlltool's members). Both are written in
-  # their own directory under their own plain names, so no path of the build
-  # machine goes into them.
+  # with. Write it again from the .def: VORN_Utils.lib with llvm-dlltool,
+  # whose members are short import records, which every linker takes at its
+  # defaults (x86 /SAFESEH included, which refuses GNU dlltool's members),
+  # GNU ld too; and libVORN_Utils.dll.a with GNU dlltool, which ld finds for
+  # -lVORN_Utils. VORN_Utils.lib is the target's import library, so that
+  # whatever links the target, here or through the installed CMake package
+  # (its IMPORTED_IMPLIB), links the one that every toolchain takes. Both
+  # are written in their own directory under their own plain names, so no
+  # path of the build machine goes into them.
+  set_target_properties(VORN_Utils PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX .lib)
   if(CMAKE_DLLTOOL)
     set(VORN_DLLTOOL ${CMAKE_DLLTOOL})
   else()
     find_program(VORN_DLLTOOL NAMES ${VORN_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
   endif()
   find_program(VORN_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 REQUIRED)
-  set(vorn_lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/VORN_Utils.lib)
+  set(vorn_gnu_lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/libVORN_Utils.dll.a)
   add_custom_command(TARGET VORN_Utils POST_BUILD
     COMMAND ${VORN_DLLTOOL} -k --def ${vorn_def} --dllname VORN_Utils.dll
-            --output-lib $<TARGET_LINKER_FILE_NAME:VORN_Utils>
+            --output-lib libVORN_Utils.dll.a
     COMMAND ${VORN_LLVM_DLLTOOL} -m ${vorn_llvm_machine} -k -d ${vorn_def}
-            -D VORN_Utils.dll -l VORN_Utils.lib
+            -D VORN_Utils.dll -l $<TARGET_LINKER_FILE_NAME:VORN_Utils>
     WORKING_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}
-    BYPRODUCTS ${vorn_lib}
+    BYPRODUCTS ${vorn_gnu_lib}
     COMMENT "Writing the import libraries of VORN_Utils.dll"
     VERBATIM)
 
-  # The DLL, its import library and the header are installed with the
-  # other targets; these two belong to Windows alone.
-  install(FILES ${vorn_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  # The DLL, VORN_Utils.lib and the header are installed with the other
+  # targets; these two belong to Windows alone.
+  install(FILES ${vorn_gnu_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   install(FILES ${vorn_def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     RENAME VORN_Utils.def)
 endif()

@@ -93,13 +93,26 @@ extern "C" {
 /* Result codes. */
 enum {
   VORN_OK = 0,             /* success; also when an iteration has run out */
-  VORN_ERR_MISSING = -1,   /* a required pointer is null, a length is out of
-                              range, nothing is loaded or started, or memory
-                              ran out */
+  VORN_ERR_MISSING = -1,   /* a required pointer is null, a length given to
+                              a builder or Base64 function or to
+                              VORN_SetContent is out of range, nothing is
+                              loaded or started, or memory ran out */
   VORN_ERR_SHAPE = -2,     /* the text lacks a delimiter, repeats one, or has
-                              one outside the given bounds */
+                              one outside the given bounds; a negative length
+                              given to VORN_GetCommand or VORN_GetToken bounds
+                              nothing, so it gives this too */
   VORN_ERR_STEP = -3       /* the step of VORN_GetExpression is not 0, 1, 2 */
 };
+
+/* The name of a result code, as a string constant: "VORN_OK",
+ * "VORN_ERR_MISSING", "VORN_ERR_SHAPE", "VORN_ERR_STEP", or "unknown" for
+ * any other value. code is evaluated more than once. */
+#define VORN_RESULT_NAME(code)                                        \
+  ((code) == VORN_OK            ? "VORN_OK"                          \
+   : (code) == VORN_ERR_MISSING ? "VORN_ERR_MISSING"                 \
+   : (code) == VORN_ERR_SHAPE   ? "VORN_ERR_SHAPE"                   \
+   : (code) == VORN_ERR_STEP    ? "VORN_ERR_STEP"                    \
+                                : "unknown")
 
 /* Steps of VORN_GetExpression. */
 enum {
@@ -114,6 +127,14 @@ enum {
  * Parser. Texts must end with a NUL byte: no search ever reads past the
  * first NUL. Out-parameters are set to NULL / 0 on entry; a NULL
  * out-parameter pointer makes the call return VORN_ERR_MISSING.
+ * Memory: the parser copies nothing, but the first VORN_StepBack after a
+ * load (away from the content's start) makes it remember where each
+ * expression from the content's start up to the cursor starts, and each
+ * further one a later step walks over (one pointer each, in a block that
+ * grows by doubling from 64). That block is held until the next
+ * VORN_GetCommand or VORN_SetContent, or unload. When the heap refuses it,
+ * stepping back still works: the parser walks on from the last start it
+ * knows, or from the content's start.
  * ---------------------------------------------------------------------- */
 
 /* Loads a command text: text[0 .. n) is the command name, up to the first
@@ -121,21 +142,24 @@ enum {
  * after it to the first ")" after it, wherever that lies before the NUL.
  * Returns VORN_OK with *name = text and *nameLength = n.
  * VORN_ERR_MISSING: text, name or nameLength is NULL.
- * VORN_ERR_SHAPE: no "(" with at least one byte after it within length; a
- *   second "(" at an offset up to and including length; no ")" after the
- *   "(". A failed call leaves the previous load as it was. */
+ * VORN_ERR_SHAPE: no "(" with at least one byte after it within length (so
+ *   also any length below 2, negative ones included); a second "(" at an
+ *   offset up to and including length; no ")" after the "(". A failed call
+ *   leaves the previous load as it was. */
 VORN_API int32_t VORN_CALL VORN_GetCommand(const char* text, int32_t length,
                                  const char** name, int32_t* nameLength);
 
 /* Hands out what remains of the loaded content: from the cursor up to and
  * including the end mark (the ")" after VORN_GetCommand; the byte at
  * data + length after VORN_SetContent), so *length counts that byte too.
+ * Returns VORN_OK with *content and *length set.
  * VORN_ERR_MISSING: nothing loaded yet (then *content is NULL, *length 0),
  *   or an out-parameter is NULL. */
 VORN_API int32_t VORN_CALL VORN_GetContent(const char** content, int32_t* length);
 
 /* Loads a bare list of expressions (no command name, no parentheses):
  * data[0 .. length) followed by a NUL. Nothing is searched or checked.
+ * Returns VORN_OK.
  * VORN_ERR_MISSING: data is NULL or length < 0; the previous load stays. */
 VORN_API int32_t VORN_CALL VORN_SetContent(const char* data, int32_t length);
 
@@ -143,7 +167,9 @@ VORN_API int32_t VORN_CALL VORN_SetContent(const char* data, int32_t length);
  * from the cursor up to and including the second double quotation mark
  * after the first "="; every expression after the first therefore starts
  * with the space that separates it from the one before.
- * Returns VORN_OK with *expression NULL when the list has run out.
+ * Returns VORN_OK with *expression and *expressionLength set, or with
+ * *expression NULL when the list has run out (at its end for a forward
+ * step, at its start for VORN_StepBack).
  * VORN_ERR_MISSING: nothing loaded, or an out-parameter is NULL.
  * VORN_ERR_SHAPE: an "=" without its two quotation marks before the end
  *   mark, or bytes without "=" and without ")" before the end.
@@ -156,10 +182,12 @@ VORN_API int32_t VORN_CALL VORN_GetExpression(const char** expression,
  * length) into name and value. The name is everything before the first "="
  * (leading space included); the value is everything between the first two
  * double quotation marks after it. Reads and changes no state.
+ * Returns VORN_OK with the four out-parameters set.
  * VORN_ERR_MISSING: expression or an out-parameter is NULL.
  * VORN_ERR_SHAPE: no "=", or not two quotation marks after it, before
- *   expression + length; both lengths are then 0 (the name pointer, and once
- *   the first quotation mark is found the value pointer, stay set). */
+ *   expression + length (so also for any length below 3, negative ones
+ *   included); both lengths are then 0 (the name pointer, and once the
+ *   first quotation mark is found the value pointer, stay set). */
 VORN_API int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
                                const char** name, int32_t* nameLength,
                                const char** value, int32_t* valueLength);
@@ -174,14 +202,20 @@ VORN_API int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
 
 /* Ends any text and starts a new one: the name's bytes, then "(". The name
  * may be the previous text or a part of it (note 2).
- * VORN_ERR_MISSING: name is NULL, length < 0, or memory ran out; no text is
- *   started then (for memory, the builder also holds no block). */
+ * Returns VORN_OK.
+ * VORN_ERR_MISSING: name is NULL (also with length 0: pass "" for an empty
+ *   name), length < 0, the name's block by the growth rule would pass
+ *   INT32_MAX bytes (length > INT32_MAX - 5137: 5120 bytes, then a step of
+ *   length + 1 + 16), or memory ran out; no text is started then (for
+ *   memory, the builder also holds no block). */
 VORN_API int32_t VORN_CALL VORN_AddCommand(const char* name, int32_t length);
 
 /* Appends  name="value"  and one space. Bytes are copied as they are: a
  * delimiter inside name or value is not escaped. Either may be the text
  * from VORN_GetSyntaxStr or a part of it (note 2).
- * VORN_ERR_MISSING: no text started, a pointer is NULL, a length is negative,
+ * Returns VORN_OK.
+ * VORN_ERR_MISSING: no text started, a pointer is NULL (also with its
+ *   length 0: pass "" for an empty name or value), a length is negative,
  *   the text would grow past INT32_MAX bytes, or memory ran out; the text is
  *   then unchanged. When the heap refuses the larger block the builder
  *   reserves, it asks for just what the growth rule needs before failing. */
@@ -189,19 +223,26 @@ VORN_API int32_t VORN_CALL VORN_AddToken(const char* name, int32_t nameLength,
                                const char* value, int32_t valueLength);
 
 /* Appends count bytes as they are, with no delimiter.
- * VORN_ERR_MISSING: as for VORN_AddToken. */
+ * Returns VORN_OK.
+ * VORN_ERR_MISSING: as for VORN_AddToken (data NULL also with count 0). */
 VORN_API int32_t VORN_CALL VORN_AddContent(const char* data, int32_t count);
 
 /* Appends ")" and a NUL and returns the text, NUL-terminated, followed by
  * zero bytes up to the buffer's size by the growth rule. The builder is not
  * reset: a second call appends another ")" and NUL behind the first NUL, and
  * so does not change the string; start every new text with VORN_AddCommand.
+ * The text's length is not handed out. Names, values and content may hold
+ * NUL bytes (they are copied as they are), and then strlen stops early; a
+ * host that adds them counts the length itself: the command name's length
+ * + 1, each token's nameLength + valueLength + 4, each VORN_AddContent
+ * count, and 1 for the ")", all after the last VORN_AddCommand.
+ * Returns the text.
  * Valid until: the next builder call, or unload. Freed by: nobody (note 1).
  * NULL: no text started, or memory ran out; the text is then unchanged. */
 VORN_API const char* VORN_CALL VORN_GetSyntaxStr(void);
 
 /* Ends the text and gives the builder's block back to the heap. Safe to
- * call at any time. */
+ * call at any time. Returns nothing. */
 VORN_API void VORN_CALL VORN_SyntaxFreeMem(void);
 
 /* ------------------------------------------------------------------------
@@ -211,33 +252,64 @@ VORN_API void VORN_CALL VORN_SyntaxFreeMem(void);
  * out, and the next result may reuse its buffer.
  * ---------------------------------------------------------------------- */
 
+/* Sizes, for n from 0 to INT32_MAX (each an unsigned 32-bit value that
+ * never wraps; n is evaluated more than once):
+ *   VORN_BASE64_ENCODED_LENGTH(n)  characters of the text of n bytes, its
+ *     NUL not counted: 4 for each group of three bytes begun, and CR LF
+ *     after every 57 bytes (76 characters), so 4*ceil(n/3) + 2*floor(n/57);
+ *     a host copying the text needs this + 1 bytes.
+ *   VORN_BASE64_BUFFER_SIZE(n)  bytes of the block the text of n bytes is
+ *     handed out in: the text, its NUL and the zero bytes after it,
+ *     4*n/3 + 2*(n/57) + 10 (divisions truncated). At least
+ *     VORN_BASE64_ENCODED_LENGTH(n) + 7.
+ *   VORN_BASE64_ENCODE_MAX  the largest count VORN_Base64Encode takes: the
+ *     largest n whose VORN_BASE64_BUFFER_SIZE(n) fits in an int32_t.
+ *   VORN_BASE64_DECODED_MAX(n)  the most bytes n bytes of text decode to:
+ *     3 for each 4 alphabet characters, 1 for 2 left over and 2 for 3.
+ *   VORN_BASE64_DECODE_MAX  the largest *length VORN_Base64Decode takes
+ *     (its block is *length + 1 bytes). */
+#define VORN_BASE64_ENCODED_LENGTH(n)                                 \
+  ((uint32_t)(n) / 3 * 4 + ((uint32_t)(n) % 3 != 0 ? 4u : 0u) +       \
+   (uint32_t)(n) / 57 * 2)
+#define VORN_BASE64_BUFFER_SIZE(n)                                    \
+  ((uint32_t)(n) / 3 * 4 + (uint32_t)(n) % 3 * 4 / 3 +                \
+   (uint32_t)(n) / 57 * 2 + 10u)
+#define VORN_BASE64_ENCODE_MAX 1569314966
+#define VORN_BASE64_DECODED_MAX(n) \
+  ((uint32_t)(n) / 4 * 3 + (uint32_t)(n) % 4 * 3 / 4)
+#define VORN_BASE64_DECODE_MAX 2147483646
+
 /* Encodes count bytes. CR LF follows every 76 characters of complete
  * groups (so the text ends in CR LF when count is a positive multiple of
  * 57); the final one- or two-byte group is never followed by one. The text
- * has 4*ceil(count/3) + 2*floor(count/57) characters and is followed by a
- * NUL and more zero bytes, up to 4*count/3 + 2*(4*count/3/76) + 10 bytes in
- * all (divisions truncated).
+ * has VORN_BASE64_ENCODED_LENGTH(count) characters and is followed by a
+ * NUL and more zero bytes, VORN_BASE64_BUFFER_SIZE(count) bytes in all.
+ * data may be NULL when count is 0.
+ * Returns the text ("" for count 0).
  * Valid until: the next Base64 call, or unload. Freed by: nobody (note 1).
- * NULL: data is NULL, count < 0, or count too large for that size to fit
- *   in an int32_t: the previous result is then left as it was; or memory
- *   ran out: the codec then holds nothing. */
+ * NULL: data is NULL with count > 0, count < 0, or count above
+ *   VORN_BASE64_ENCODE_MAX: the previous result is then left as it was; or
+ *   memory ran out: the codec then holds nothing. */
 VORN_API const char* VORN_CALL VORN_Base64Encode(const void* data, int32_t count);
 
 /* Decodes Base64 text. *length on entry: text bytes to read (nothing beyond
  * them is read); on return: bytes decoded. Every byte outside the alphabet
  * is passed over; an "=" ends the data when it is the first byte or directly
  * follows a decoded character (an "=" after a passed-over byte is passed
- * over too). Returns the bytes, followed by zero bytes up to *length on
- * entry + 1 bytes in all.
+ * over too). text may be NULL when *length is 0.
+ * Returns the bytes, at most VORN_BASE64_DECODED_MAX(*length on entry),
+ * followed by zero bytes up to *length on entry + 1 bytes in all (for
+ * *length 0, a result of one zero byte).
  * Valid until: the next Base64 call, or unload. Freed by: nobody (note 1).
- * NULL: text or length is NULL, or *length < 0 or INT32_MAX: the previous
- *   result is then left as it was; or memory ran out: the codec then holds
- *   nothing. *length is 0 in each case when length is not NULL. */
+ * NULL: length is NULL, text is NULL with *length > 0, or *length < 0 or
+ *   above VORN_BASE64_DECODE_MAX: the previous result is then left as it
+ *   was; or memory ran out: the codec then holds nothing. *length is 0 in
+ *   each case when length is not NULL. */
 VORN_API const unsigned char* VORN_CALL VORN_Base64Decode(const char* text,
                                                 int32_t* length);
 
 /* Ends the last result and gives the codec's block back to the heap. Safe
- * to call at any time. */
+ * to call at any time. Returns nothing. */
 VORN_API void VORN_CALL VORN_Base64FreeMem(void);
 
 #ifdef __cplusplus

@@ -73,6 +73,16 @@ namespace Vorn
         [DllImport(Library, CallingConvention = Cc, ExactSpelling = true)]
         public static extern void VORN_Base64FreeMem();
 
+        // data, or for no bytes an array of one NUL: the library takes a null
+        // pointer as missing data, and whether the marshaller passes one for
+        // an empty array is its choice (Mono passes a valid pointer, a
+        // "fixed" statement gives null). The count passed stays 0.
+        static readonly byte[] NoBytes = new byte[1];
+        public static byte[] Bytes(byte[] data)
+        {
+            return data.Length == 0 ? NoBytes : data;
+        }
+
         // A copy of n bytes at p (none when p is null or n is not positive).
         public static byte[] Copy(IntPtr p, int n)
         {
@@ -246,21 +256,22 @@ namespace Vorn
         public static byte[] Build(byte[] command, params KeyValuePair<byte[], byte[]>[] tokens)
         {
             if (command == null) throw new ArgumentNullException(nameof(command));
+            Refuse(command, "\0(", "command name");
             foreach (var token in tokens)
             {
                 Refuse(token.Key, "\0=()", "name");
                 Refuse(token.Value, "\0\"()", "value");
             }
-            Refuse(command, "\0(", "command");
             lock (Gate)
             {
                 try
                 {
                     VornException.Check("VORN_AddCommand",
-                        Native.VORN_AddCommand(command, command.Length));
+                        Native.VORN_AddCommand(Native.Bytes(command), command.Length));
                     foreach (var token in tokens)
                         VornException.Check("VORN_AddToken", Native.VORN_AddToken(
-                            token.Key, token.Key.Length, token.Value, token.Value.Length));
+                            Native.Bytes(token.Key), token.Key.Length,
+                            Native.Bytes(token.Value), token.Value.Length));
                     IntPtr text = Native.VORN_GetSyntaxStr();
                     if (text == IntPtr.Zero) throw new VornException("VORN_GetSyntaxStr", 0);
                     return Native.CopyText(text);
@@ -277,13 +288,18 @@ namespace Vorn
             return new KeyValuePair<byte[], byte[]>(name, value);
         }
 
-        // A name or value holding one of these would not read back as given.
-        static void Refuse(byte[] bytes, string delimiters, string what)
+        // A piece holding one of these would not read back as given (the rule
+        // of docs/hosts.md, "What the helpers refuse").
+        static void Refuse(byte[] bytes, string refused, string what)
         {
             if (bytes == null) throw new ArgumentNullException(what);
-            foreach (char c in delimiters)
-                if (Array.IndexOf(bytes, (byte)c) >= 0)
-                    throw new ArgumentException("a " + what + " cannot hold byte " + (int)c, what);
+            foreach (char c in refused)
+            {
+                int at = Array.IndexOf(bytes, (byte)c);
+                if (at >= 0)
+                    throw new ArgumentException(what + " holds byte " + (int)c + " at offset " +
+                        at + ", which would not read back", what);
+            }
         }
     }
 
@@ -297,7 +313,7 @@ namespace Vorn
             if (data == null) throw new ArgumentNullException(nameof(data));
             lock (Gate)
             {
-                IntPtr text = Native.VORN_Base64Encode(data, data.Length);
+                IntPtr text = Native.VORN_Base64Encode(Native.Bytes(data), data.Length);
                 if (text == IntPtr.Zero) throw new VornException("VORN_Base64Encode", 0);
                 byte[] copy = Native.CopyText(text);
                 Native.VORN_Base64FreeMem();
@@ -312,7 +328,7 @@ namespace Vorn
             lock (Gate)
             {
                 int length = text.Length;
-                IntPtr data = Native.VORN_Base64Decode(text, ref length);
+                IntPtr data = Native.VORN_Base64Decode(Native.Bytes(text), ref length);
                 if (data == IntPtr.Zero) throw new VornException("VORN_Base64Decode", 0);
                 byte[] copy = Native.Copy(data, length);
                 Native.VORN_Base64FreeMem();

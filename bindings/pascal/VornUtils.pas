@@ -16,6 +16,11 @@
   library buffers until the next call of their family: the helpers below
   return copies; never free those buffers.
 
+  VornBuild refuses what would not read back as given, by the rule of
+  docs/hosts.md ("What the helpers refuse"): it raises EVornError before
+  the library sees anything. Empty data is passed as a pointer to a NUL
+  (PAnsiChar of an empty string), never as nil.
+
   The unit needs nothing but the System unit. }
 unit VornUtils;
 
@@ -91,6 +96,17 @@ procedure VORN_Base64FreeMem;
   {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external VornLibrary;
 
 type
+  { Raised by VornBuild for a piece that would not read back. A class of
+    its own, so that the unit needs no SysUtils: catch it with
+    "on E: EVornError do". }
+  EVornError = class(TObject)
+  private
+    FMessage: AnsiString;
+  public
+    constructor Create(const AMessage: AnsiString);
+    property Message: AnsiString read FMessage;
+  end;
+
   { Reads command texts. All readers share the one text the library reads. }
   TVornReader = class
   public
@@ -113,11 +129,45 @@ function VornEncode(const Data: RawByteString): RawByteString;
 { The bytes that Text encodes. }
 function VornDecode(const Text: RawByteString): RawByteString;
 { A command text with the tokens Names[i]="Values[i]"; '' when the library
-  refused or the arrays differ in length. }
+  refused or the arrays differ in length. Raises EVornError, before any
+  call, for a NUL or "(" in Command, a NUL, "=", "(" or ")" in a name, a
+  NUL, a double quotation mark, "(" or ")" in a value. }
 function VornBuild(const Command: RawByteString;
   const Names, Values: array of RawByteString): RawByteString;
 
 implementation
+
+const
+  { What each piece cannot hold and still read back as given. }
+  RefusedInCommandName = #0'(';
+  RefusedInName = #0'=()';
+  RefusedInValue = #0'"()';
+
+constructor EVornError.Create(const AMessage: AnsiString);
+begin
+  inherited Create;
+  FMessage := AMessage;
+end;
+
+{ Raises EVornError when S holds one of the bytes in Refused. }
+procedure Refuse(const S: RawByteString; const What: AnsiString;
+  const Refused: AnsiString);
+var
+  I, At: Integer;
+  Code, Offset: AnsiString;
+begin
+  for I := 1 to Length(Refused) do
+  begin
+    At := Pos(Refused[I], S);
+    if At > 0 then
+    begin
+      Str(Ord(Refused[I]), Code);
+      Str(At - 1, Offset);
+      raise EVornError.Create(What + ' holds byte ' + Code + ' at offset ' + Offset +
+        ', which would not read back');
+    end;
+  end;
+end;
 
 var
   { The text the parser points into, for the whole process. }
@@ -233,6 +283,14 @@ begin
   Result := '';
   if Length(Names) <> Length(Values) then
     Exit;
+  Refuse(Command, 'command name', RefusedInCommandName);
+  for I := 0 to High(Names) do
+  begin
+    Refuse(Names[I], 'name', RefusedInName);
+    Refuse(Values[I], 'value', RefusedInValue);
+  end;
+  { PAnsiChar of an empty string points to a NUL: a valid pointer for no
+    bytes, which the library takes as empty. }
   if VORN_AddCommand(PAnsiChar(Command), Length(Command)) = VORN_OK then
   begin
     I := 0;

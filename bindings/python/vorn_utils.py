@@ -16,7 +16,7 @@
 
 Texts are bytes (bytes, bytearray, memoryview or another buffer); no
 character set is assumed, and a str or an int is refused with TypeError.
-Four rules make the library safe to use from Python:
+Five rules make the library safe to use from Python:
 
 * The parser keeps pointers into the text it was given, between calls, and
   its state is the process's: every Library object over the same loaded
@@ -31,9 +31,16 @@ Four rules make the library safe to use from Python:
   first NUL), and the delimiters that a name or value cannot hold.
 * A negative result code raises VornError; a null result where the library
   hands out a buffer raises it too.
-
-Calls of one family must not overlap: guard them with a lock when several
-threads use the library.
+* Each family (parser, builder, Base64) of a loaded library has one lock,
+  shared by every Library object over that file and by the module-level
+  functions: no two threads are ever inside one family at once. parse(),
+  build(), encode(), decode() and tokens() each do all their calls under
+  one hold of the lock, and tokens() walks the whole list before it
+  returns, so a load by another thread or another Library object cannot
+  change what an iterator yields. A sequence of single calls that must not
+  be interleaved (get_command, then get_expression...) holds the family's
+  lock itself: "with lib.parser_lock:". Code outside this module that calls
+  the same loaded library (a C extension, another binding) is not covered.
 
 Where the library is looked for, first match wins (see find_library):
 the path given to load(), else the environment variable VORN_UTILS_LIBRARY
@@ -47,9 +54,11 @@ DLL.
 
 import collections
 import ctypes
+import functools
 import os
 import struct
 import sys
+import threading
 
 __version__ = "1.0.0"
 
@@ -134,27 +143,29 @@ Command.__doc__ = """A parsed command text: its name and a list of (name, value)
 pairs, the space that separates expressions removed from the names."""
 
 
-def _as_bytes(data, what, refused=b""):
+def _as_bytes(data, what, refused=b"", longest=_INT32_MAX):
     """data as bytes, or TypeError/ValueError when passing it would give a
-    wrong result."""
+    wrong result. The length is checked before a buffer is copied."""
     if isinstance(data, str):
         raise TypeError("%s must be bytes, not str: encode it first "
                         "(the library assumes no character set)" % what)
-    if isinstance(data, bytes):
-        pass
-    else:
+    view = None
+    if not isinstance(data, bytes):
         try:
-            data = memoryview(data).tobytes()  # refuses ints, lists, None
+            view = memoryview(data)  # refuses ints, lists, None
         except TypeError:
             raise TypeError("%s must be bytes or another buffer, not %s"
                             % (what, type(data).__name__)) from None
-    if len(data) > _INT32_MAX:
-        raise ValueError("%s is longer than %d bytes" % (what, _INT32_MAX))
+    if (len(data) if view is None else view.nbytes) > longest:
+        raise ValueError("%s is longer than the library takes (%d bytes at most)"
+                         % (what, longest))
+    if view is not None:
+        data = view.tobytes()
     for byte in refused:
         at = data.find(bytes((byte,)))
         if at >= 0:
-            raise ValueError("%s holds %r at offset %d, which would not read back"
-                             % (what, bytes((byte,)), at))
+            raise ValueError("%s holds byte %d at offset %d, which would not read back"
+                             % (what, byte, at))
     return data
 
 
@@ -241,11 +252,17 @@ def find_library(environ=None, module_dir=None, platform=None, pointer_size=None
 
 class _Loaded:
     """What goes with one loaded copy of the library, whichever Library
-    object loaded it: the declared functions and the parser's text."""
+    object loaded it: the declared functions, the parser's text, and one
+    lock per family. The locks are reentrant, so that a method holding one
+    may call another of its family, and a caller may hold one around a
+    sequence of calls."""
 
     def __init__(self, dll):
         self.dll = dll
         self.text = None  # the buffer the parser points into
+        self.parser = threading.RLock()
+        self.builder = threading.RLock()
+        self.base64 = threading.RLock()
         for name, (restype, argtypes) in DECLARATIONS.items():
             function = getattr(dll, name)
             function.restype = restype
@@ -253,8 +270,21 @@ class _Loaded:
 
 
 # Keyed by the system's handle of the loaded file: opening the same file
-# again gives the same handle, and the same parser state.
+# again gives the same handle, and the same state in the library.
 _LOADED = {}
+_LOADED_LOCK = threading.Lock()
+
+
+def _family(name):
+    """Runs the method under the lock of its family (parser, builder or
+    base64) of the loaded library."""
+    def wrap(method):
+        @functools.wraps(method)
+        def locked(self, *args, **kwargs):
+            with getattr(self._loaded, name):
+                return method(self, *args, **kwargs)
+        return locked
+    return wrap
 
 
 def _open(path):
@@ -282,8 +312,29 @@ class Library:
         if path is not None and os.path.isdir(path):
             path = find_library({"VORN_UTILS_LIBRARY": path})
         dll = _open(path if path is not None else find_library())
-        self._loaded = _LOADED.setdefault(dll._handle, _Loaded(dll))
-        self._dll = self._loaded.dll
+        with _LOADED_LOCK:
+            loaded = _LOADED.get(dll._handle)
+            if loaded is None:
+                loaded = _LOADED[dll._handle] = _Loaded(dll)
+        self._loaded = loaded
+        self._dll = loaded.dll
+
+    @property
+    def parser_lock(self):
+        """The parser's lock, for a sequence of parser calls that another
+        thread must not come between. Reentrant; shared by every Library
+        over the same file."""
+        return self._loaded.parser
+
+    @property
+    def builder_lock(self):
+        """The builder's lock (see parser_lock)."""
+        return self._loaded.builder
+
+    @property
+    def base64_lock(self):
+        """The Base64 codec's lock (see parser_lock)."""
+        return self._loaded.base64
 
     def _call(self, name, *args):
         code = getattr(self._dll, name)(*args)
@@ -309,28 +360,33 @@ class Library:
         self._loaded.text = buffer  # only now is the previous text let go
         return out
 
+    @_family("parser")
     def get_command(self, text):
         """Loads a command text and returns its command name."""
         text = _as_bytes(text, "text", _REFUSED["text"])
         name, name_length = self._load("VORN_GetCommand", text)
         return ctypes.string_at(name.value, name_length.value)
 
+    @_family("parser")
     def set_content(self, data):
         """Loads a bare list of expressions (no name, no parentheses)."""
         self._load("VORN_SetContent", _as_bytes(data, "data", _REFUSED["text"]))
 
+    @_family("parser")
     def get_content(self):
         """What remains of the loaded content, its end mark included."""
         content, length = ctypes.c_void_p(), ctypes.c_int32()
         self._call("VORN_GetContent", ctypes.byref(content), ctypes.byref(length))
         return ctypes.string_at(content.value, length.value) if length.value > 0 else b""
 
+    @_family("parser")
     def cursor_offset(self):
         """The reading position, as an offset into the loaded text."""
         content, length = ctypes.c_void_p(), ctypes.c_int32()
         self._call("VORN_GetContent", ctypes.byref(content), ctypes.byref(length))
         return content.value - ctypes.addressof(self._loaded.text)
 
+    @_family("parser")
     def get_expression(self, step=TAKE_NEXT):
         """The next (or, with STEP_BACK, the previous) expression as bytes,
         or None when the list has run out."""
@@ -343,6 +399,7 @@ class Library:
             return None
         return ctypes.string_at(expression.value, length.value)
 
+    @_family("parser")
     def get_token(self, expression):
         """Splits one expression into (name, value). The name keeps any
         leading space; the library reads nothing but the bytes given."""
@@ -358,14 +415,30 @@ class Library:
         return (ctypes.string_at(name.value, name_length.value),
                 ctypes.string_at(value.value, value_length.value))
 
+    @_family("parser")
     def tokens(self):
-        """Takes every remaining expression and yields (name, value)."""
+        """Takes every remaining expression and returns an iterator over
+        their (name, value) pairs. The walk is done before it returns, so
+        nothing that happens to the parser later (a load by another thread
+        or another Library object) changes what the iterator yields; a text
+        that goes wrong half-way raises here."""
+        expression, length = ctypes.c_void_p(), ctypes.c_int32()
+        name, name_length = ctypes.c_void_p(), ctypes.c_int32()
+        value, value_length = ctypes.c_void_p(), ctypes.c_int32()
+        pairs = []
         while True:
-            expression = self.get_expression(TAKE_NEXT)
-            if expression is None:
-                return
-            yield self.get_token(expression)
+            self._call("VORN_GetExpression", ctypes.byref(expression), ctypes.byref(length),
+                       TAKE_NEXT)
+            if not expression.value:
+                return iter(pairs)
+            # The expression lies in the loaded text, and so do its parts.
+            self._call("VORN_GetToken", expression, length,
+                       ctypes.byref(name), ctypes.byref(name_length),
+                       ctypes.byref(value), ctypes.byref(value_length))
+            pairs.append((ctypes.string_at(name.value, name_length.value),
+                          ctypes.string_at(value.value, value_length.value)))
 
+    @_family("parser")
     def parse(self, text):
         """Reads a whole command text: Command(name, [(name, value), ...]).
         The one space in front of a name, which separates it from the
@@ -377,22 +450,26 @@ class Library:
 
     # --- builder ---------------------------------------------------------
 
+    @_family("builder")
     def add_command(self, name):
         """Starts a new command text with this name."""
         name = _as_bytes(name, "command name", _REFUSED["command name"])
         self._call("VORN_AddCommand", name, len(name))
 
+    @_family("builder")
     def add_token(self, name, value):
         """Appends name="value" and one space."""
         name = _as_bytes(name, "name", _REFUSED["name"])
         value = _as_bytes(value, "value", _REFUSED["value"])
         self._call("VORN_AddToken", name, len(name), value, len(value))
 
+    @_family("builder")
     def add_content(self, data):
         """Appends raw bytes as they are."""
         data = _as_bytes(data, "content", _REFUSED["content"])
         self._call("VORN_AddContent", data, len(data))
 
+    @_family("builder")
     def get_syntax_str(self):
         """Closes the text and returns a copy of it."""
         text = self._dll.VORN_GetSyntaxStr()
@@ -400,13 +477,16 @@ class Library:
             raise VornError("VORN_GetSyntaxStr", detail="no text started, or out of memory")
         return ctypes.string_at(text)
 
+    @_family("builder")
     def syntax_free_mem(self):
         self._dll.VORN_SyntaxFreeMem()
 
+    @_family("builder")
     def build(self, name, *items):
         """A whole command: items are (name, value) pairs for tokens, or
-        bytes for raw content. Returns the text and releases the buffer.
-        Every item is checked before the first call into the library."""
+        bytes for raw content. Returns a copy of the text. Every item is
+        checked before the first call into the library. The builder keeps
+        its block for the next text (syntax_free_mem gives it back)."""
         name = _as_bytes(name, "command name", _REFUSED["command name"])
         pieces = []
         for index, item in enumerate(items):
@@ -419,18 +499,16 @@ class Library:
             else:
                 pieces.append(_as_bytes(item, "content", _REFUSED["content"]))
         self.add_command(name)
-        try:
-            for piece in pieces:
-                if isinstance(piece, tuple):
-                    self.add_token(*piece)
-                else:
-                    self.add_content(piece)
-            return self.get_syntax_str()
-        finally:
-            self.syntax_free_mem()
+        for piece in pieces:
+            if isinstance(piece, tuple):
+                self.add_token(*piece)
+            else:
+                self.add_content(piece)
+        return self.get_syntax_str()
 
     # --- Base64 ----------------------------------------------------------
 
+    @_family("base64")
     def base64_encode(self, data):
         """Base64 text of data: CR LF after every 76 characters."""
         data = _as_bytes(data, "data")
@@ -439,15 +517,19 @@ class Library:
             raise VornError("VORN_Base64Encode", detail="input too large, or out of memory")
         return ctypes.string_at(text)
 
+    @_family("base64")
     def base64_decode(self, text):
-        """The bytes that text encodes; foreign bytes are passed over."""
-        text = _as_bytes(text, "text")
+        """The bytes that text encodes; foreign bytes are passed over. The
+        library reads at most INT32_MAX - 1 bytes: a longer text raises
+        ValueError."""
+        text = _as_bytes(text, "text", longest=_INT32_MAX - 1)
         length = ctypes.c_int32(len(text))
         data = self._dll.VORN_Base64Decode(text, ctypes.byref(length))
         if not data:
             raise VornError("VORN_Base64Decode", detail="out of memory")
         return ctypes.string_at(data, length.value)
 
+    @_family("base64")
     def base64_free_mem(self):
         self._dll.VORN_Base64FreeMem()
 

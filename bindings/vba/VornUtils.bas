@@ -12,15 +12,37 @@ Attribute VB_Name = "VornUtils"
 ' folder is usually none of them. Either put the full path into every
 ' Lib "...", or call VornUseFolder ThisWorkbook.Path (or App.Path in VB6)
 ' once before the first call: once the DLL is loaded, every Declare of it
-' finds it by name.
+' finds it by name. What a missing or wrong DLL raises at the first call:
+'   53   "File not found: VORN_Utils.dll": no VORN_Utils.dll was found;
+'   48   "Error in loading DLL": a VORN_Utils.dll was found but cannot be
+'        loaded, most often the other bitness (x86 in 64-bit Office, x64
+'        in 32-bit Office);
+'   453  "Can't find DLL entry point VORN_... in VORN_Utils.dll": the file
+'        is some other DLL of that name.
 '
-' Texts: VBA strings are converted to bytes of the system's ANSI code page
-' (StrConv) and back. The parser keeps pointers into its text until the
-' next load: the text is kept here in a module-level Byte array, and a new
-' text becomes the one kept only after the library accepted it (a refused
-' load leaves the library reading the previous text, which stays alive).
+' Strings: every String here holds one byte per character, the characters
+' U+0000 to U+00FF standing for the bytes 0 to 255 (ISO-8859-1), converted
+' by a byte loop over the string's UTF-16 code units in both directions, so
+' every byte read back is the byte given. A character above U+00FF has no
+' byte and is refused (error 5). For text in the system's code page, pass
+' VornString(StrConv(s, vbFromUnicode)) and read StrConv(VornBytes(r),
+' vbUnicode). Binary data goes through VornEncodeBytes and VornDecodeBytes.
+'
+' The parser keeps pointers into its text until the next load: the text is
+' kept here in a module-level Byte array, and a new text becomes the one
+' kept only after the library accepted it (a refused load leaves the
+' library reading the previous text, which stays alive). A project reset
+' (the editor's Reset, End, an unhandled error in some hosts) frees those
+' arrays while the library still points into them; it also clears
+' mTextLoaded, so every call that reads the loaded text first checks it and
+' raises VORN_ERROR_BASE + 1 (VORN_ERR_MISSING) until the next load.
 ' Results of the builder and Base64 live in library buffers until the next
 ' call of their family: the functions here copy them out at once.
+'
+' What would not read back as given is refused with error 5 before the
+' library sees it, by the rule of docs/hosts.md ("What the helpers
+' refuse"): a NUL in any text, and the delimiters a name or value cannot
+' hold.
 Option Explicit
 
 Public Const VORN_OK As Long = 0
@@ -70,7 +92,7 @@ Private Declare PtrSafe Sub VORN_Base64FreeMem Lib "VORN_Utils.dll" ()
 Private Declare PtrSafe Function lstrlenA Lib "kernel32" (ByVal text As LongPtr) As Long
 Private Declare PtrSafe Sub RtlMoveMemory Lib "kernel32" ( _
     ByRef destination As Any, ByVal source As LongPtr, ByVal length As LongPtr)
-Private Declare PtrSafe Function LoadLibraryA Lib "kernel32" (ByVal path As String) As LongPtr
+Private Declare PtrSafe Function LoadLibraryW Lib "kernel32" (ByVal path As LongPtr) As LongPtr
 #Else
 Private Declare Function VORN_GetCommand Lib "VORN_Utils.dll" ( _
     ByRef text As Byte, ByVal length As Long, _
@@ -104,7 +126,7 @@ Private Declare Sub VORN_Base64FreeMem Lib "VORN_Utils.dll" ()
 Private Declare Function lstrlenA Lib "kernel32" (ByVal text As Long) As Long
 Private Declare Sub RtlMoveMemory Lib "kernel32" ( _
     ByRef destination As Any, ByVal source As Long, ByVal length As Long)
-Private Declare Function LoadLibraryA Lib "kernel32" (ByVal path As String) As Long
+Private Declare Function LoadLibraryW Lib "kernel32" (ByVal path As Long) As Long
 #End If
 
 ' The texts the parser may read: mTextA when mCurrentIsA, else mTextB, is
@@ -113,19 +135,28 @@ Private Declare Function LoadLibraryA Lib "kernel32" (ByVal path As String) As L
 Private mTextA() As Byte
 Private mTextB() As Byte
 Private mCurrentIsA As Boolean
+' True once a load succeeded and the arrays hold the text the library
+' reads; False again after a project reset, which freed them.
+Private mTextLoaded As Boolean
 
-' Loads VORN_Utils.dll from a folder: folder\x64\ or folder\x86\ (the one
-' for this Office's bitness) first, then folder\ itself. True when loaded.
+' Loads VORN_Utils.dll for this Office's bitness from a folder, looking in
+' the layout of the Windows zip first: folder\bin\x64\ (or bin\x86\), then
+' folder\x64\ (or x86\), then folder\ itself. True when loaded.
 Public Function VornUseFolder(ByVal folder As String) As Boolean
-    Dim arch As String
+    Dim arch As String, candidate As Variant, path As String
 #If Win64 Then
     arch = "x64"
 #Else
     arch = "x86"
 #End If
     If Right$(folder, 1) <> "\" Then folder = folder & "\"
-    VornUseFolder = LoadLibraryA(folder & arch & "\VORN_Utils.dll") <> 0
-    If Not VornUseFolder Then VornUseFolder = LoadLibraryA(folder & "VORN_Utils.dll") <> 0
+    For Each candidate In Array("bin\" & arch & "\", arch & "\", "")
+        path = folder & candidate & "VORN_Utils.dll"
+        If LoadLibraryW(StrPtr(path)) <> 0 Then   ' any characters in the path
+            VornUseFolder = True
+            Exit Function
+        End If
+    Next candidate
 End Function
 
 ' Loads a command text and returns its command name. Raises
@@ -138,14 +169,15 @@ Public Function VornReadCommand(ByVal text As String) As String
 #End If
     Dim nameLength As Long, code As Long
     If mCurrentIsA Then
-        mTextB = StrConv(text & vbNullChar, vbFromUnicode)   ' bytes and a NUL
-        code = VORN_GetCommand(mTextB(0), UBound(mTextB), namePtr, nameLength)
+        mTextB = ToBytes(text, "text", vbNullChar)   ' its bytes and a NUL
+        code = VORN_GetCommand(mTextB(0), Len(text), namePtr, nameLength)
     Else
-        mTextA = StrConv(text & vbNullChar, vbFromUnicode)
-        code = VORN_GetCommand(mTextA(0), UBound(mTextA), namePtr, nameLength)
+        mTextA = ToBytes(text, "text", vbNullChar)
+        code = VORN_GetCommand(mTextA(0), Len(text), namePtr, nameLength)
     End If
     If code < 0 Then RaiseVorn "VORN_GetCommand", code   ' the current text stays
     mCurrentIsA = Not mCurrentIsA
+    mTextLoaded = True
     VornReadCommand = CopyText(namePtr, nameLength)
 End Function
 
@@ -153,14 +185,15 @@ End Function
 Public Sub VornReadContent(ByVal data As String)
     Dim code As Long
     If mCurrentIsA Then
-        mTextB = StrConv(data & vbNullChar, vbFromUnicode)
-        code = VORN_SetContent(mTextB(0), UBound(mTextB))
+        mTextB = ToBytes(data, "text", vbNullChar)
+        code = VORN_SetContent(mTextB(0), Len(data))
     Else
-        mTextA = StrConv(data & vbNullChar, vbFromUnicode)
-        code = VORN_SetContent(mTextA(0), UBound(mTextA))
+        mTextA = ToBytes(data, "text", vbNullChar)
+        code = VORN_SetContent(mTextA(0), Len(data))
     End If
     If code < 0 Then RaiseVorn "VORN_SetContent", code
     mCurrentIsA = Not mCurrentIsA
+    mTextLoaded = True
 End Sub
 
 ' Takes the next expression: True with its name and value, False when the
@@ -174,6 +207,7 @@ Public Function VornNextToken(ByRef tokenName As String, ByRef tokenValue As Str
     Dim el As Long, nl As Long, vl As Long, code As Long
     tokenName = vbNullString
     tokenValue = vbNullString
+    RequireText "VORN_GetExpression"
     code = VORN_GetExpression(e, el, VORN_TakeNext)
     If code < 0 Then RaiseVorn "VORN_GetExpression", code
     If e = 0 Then Exit Function
@@ -184,9 +218,25 @@ Public Function VornNextToken(ByRef tokenName As String, ByRef tokenValue As Str
     VornNextToken = True
 End Function
 
+' What remains of the loaded content from the cursor, its end mark included.
+Public Function VornContent() As String
+#If VBA7 Then
+    Dim p As LongPtr
+#Else
+    Dim p As Long
+#End If
+    Dim n As Long, code As Long
+    RequireText "VORN_GetContent"
+    code = VORN_GetContent(p, n)
+    If code < 0 Then RaiseVorn "VORN_GetContent", code
+    VornContent = CopyText(p, n)
+End Function
+
 ' A command text: VornBuild("SET", "a", "1", "b", "22") = "SET(a=""1"" b=""22"" )".
+' Every name and value is checked before the first call into the library.
 Public Function VornBuild(ByVal commandName As String, ParamArray namesAndValues() As Variant) As String
-    Dim b() As Byte, v() As Byte, i As Long, code As Long, failed As String
+    Dim pieces() As Variant, b() As Byte, v() As Byte, i As Long, code As Long
+    Dim failed As String
 #If VBA7 Then
     Dim p As LongPtr
 #Else
@@ -195,13 +245,20 @@ Public Function VornBuild(ByVal commandName As String, ParamArray namesAndValues
     If (UBound(namesAndValues) - LBound(namesAndValues)) Mod 2 = 0 Then
         Err.Raise 5, "VornBuild", "names and values come in pairs"
     End If
-    b = StrConv(commandName & vbNullChar, vbFromUnicode)
+    b = ToBytes(commandName, "command name", vbNullChar & "(")
+    If UBound(namesAndValues) >= LBound(namesAndValues) Then
+        ReDim pieces(LBound(namesAndValues) To UBound(namesAndValues))
+        For i = LBound(namesAndValues) To UBound(namesAndValues) - 1 Step 2
+            pieces(i) = ToBytes(CStr(namesAndValues(i)), "name", vbNullChar & "=()")
+            pieces(i + 1) = ToBytes(CStr(namesAndValues(i + 1)), "value", vbNullChar & """()")
+        Next i
+    End If
     code = VORN_AddCommand(b(0), UBound(b))
     failed = "VORN_AddCommand"
     For i = LBound(namesAndValues) To UBound(namesAndValues) - 1 Step 2
         If code < 0 Then Exit For
-        b = StrConv(CStr(namesAndValues(i)) & vbNullChar, vbFromUnicode)
-        v = StrConv(CStr(namesAndValues(i + 1)) & vbNullChar, vbFromUnicode)
+        b = pieces(i)
+        v = pieces(i + 1)
         code = VORN_AddToken(b(0), UBound(b), v(0), UBound(v))
         failed = "VORN_AddToken"
     Next i
@@ -215,51 +272,166 @@ Public Function VornBuild(ByVal commandName As String, ParamArray namesAndValues
     If code < 0 Then RaiseVorn failed, code
 End Function
 
-' Base64 text of the string's ANSI bytes, CR LF after every 76 characters.
+' Base64 text of the string's bytes (one per character), CR LF after every
+' 76 characters.
 Public Function VornEncode(ByVal data As String) As String
     Dim b() As Byte
-#If VBA7 Then
-    Dim p As LongPtr
-#Else
-    Dim p As Long
-#End If
-    b = StrConv(data & vbNullChar, vbFromUnicode)
-    p = VORN_Base64Encode(b(0), UBound(b))
-    VornEncode = CopyText(p, -1)
-    VORN_Base64FreeMem
-    If p = 0 Then RaiseVorn "VORN_Base64Encode", VORN_ERR_MISSING
+    b = ToBytes(data, "data", "")
+    VornEncode = EncodeFirst(b(0), Len(data))
 End Function
 
-' The bytes that a Base64 text encodes, as a string of the ANSI code page.
+' Base64 text of the bytes, CR LF after every 76 characters. An empty or
+' unallocated array gives "".
+Public Function VornEncodeBytes(data() As Byte) As String
+    Dim none(0 To 0) As Byte, n As Long
+    n = ByteCount(data)
+    If n = 0 Then
+        VornEncodeBytes = EncodeFirst(none(0), 0)   ' a valid pointer for no data
+    Else
+        VornEncodeBytes = EncodeFirst(data(LBound(data)), n)
+    End If
+End Function
+
+' The bytes that a Base64 text encodes, one character per byte.
 Public Function VornDecode(ByVal text As String) As String
+    Dim b() As Byte
+    b = VornDecodeBytes(text)
+    VornDecode = VornString(b)
+End Function
+
+' The bytes that a Base64 text encodes; an empty array (UBound -1) for none.
+Public Function VornDecodeBytes(ByVal text As String) As Byte()
     Dim b() As Byte, n As Long
 #If VBA7 Then
     Dim p As LongPtr
 #Else
     Dim p As Long
 #End If
-    b = StrConv(text & vbNullChar, vbFromUnicode)
-    n = UBound(b)
+    b = ToBytes(text, "text", "")
+    n = Len(text)
     p = VORN_Base64Decode(b(0), n)
-    VornDecode = CopyText(p, n)
+    If p = 0 Then
+        VORN_Base64FreeMem
+        RaiseVorn "VORN_Base64Decode", VORN_ERR_MISSING
+    End If
+    VornDecodeBytes = CopyBytes(p, n)
     VORN_Base64FreeMem
-    If p = 0 Then RaiseVorn "VORN_Base64Decode", VORN_ERR_MISSING
 End Function
 
-' A copy of n bytes at p as a string (n < 0: up to the NUL; "" for none).
+' The bytes of a string, one per character (U+0000 to U+00FF); error 5 for
+' a character above U+00FF.
+Public Function VornBytes(ByVal s As String) As Byte()
+    Dim b() As Byte
+    If Len(s) = 0 Then
+        b = ""                            ' an empty array: UBound -1
+    Else
+        b = ToBytes(s, "string", "")
+        ReDim Preserve b(0 To Len(s) - 1)   ' without the NUL
+    End If
+    VornBytes = b
+End Function
+
+' A string of the bytes, one character per byte; "" for an empty or
+' unallocated array.
+Public Function VornString(data() As Byte) As String
+    Dim n As Long, first As Long, wide() As Byte, i As Long
+    n = ByteCount(data)
+    If n = 0 Then Exit Function
+    first = LBound(data)
+    ReDim wide(0 To 2 * n - 1)              ' UTF-16: low byte, then 0
+    For i = 0 To n - 1
+        wide(2 * i) = data(first + i)
+    Next i
+    VornString = wide
+End Function
+
+' Base64 text of n bytes from first on; first is a valid element even for
+' no bytes.
+Private Function EncodeFirst(ByRef first As Byte, ByVal n As Long) As String
+#If VBA7 Then
+    Dim p As LongPtr
+#Else
+    Dim p As Long
+#End If
+    p = VORN_Base64Encode(first, n)
+    EncodeFirst = CopyText(p, -1)
+    VORN_Base64FreeMem
+    If p = 0 Then RaiseVorn "VORN_Base64Encode", VORN_ERR_MISSING
+End Function
+
+' The bytes of s, one per character, followed by one NUL (so that even ""
+' gives a first element to pass). Error 5 when s holds a character above
+' U+00FF, or one of the characters in refused (which would not read back).
+Private Function ToBytes(ByVal s As String, ByVal what As String, ByVal refused As String) As Byte()
+    Dim wide() As Byte, b() As Byte, i As Long, n As Long, at As Long
+    For i = 1 To Len(refused)
+        at = InStr(1, s, Mid$(refused, i, 1), vbBinaryCompare)
+        If at > 0 Then
+            Err.Raise 5, "VornUtils", what & " holds byte " & AscW(Mid$(refused, i, 1)) & _
+                " at offset " & (at - 1) & ", which would not read back"
+        End If
+    Next i
+    n = Len(s)
+    ReDim b(0 To n)
+    If n > 0 Then
+        wide = s
+        For i = 0 To n - 1
+            If wide(2 * i + 1) <> 0 Then
+                Err.Raise 5, "VornUtils", what & " holds U+" & Hex$(AscW(Mid$(s, i + 1, 1))) & _
+                    " at offset " & i & ", which is no byte: pass VornString(bytes)"
+            End If
+            b(i) = wide(2 * i)
+        Next i
+    End If
+    ToBytes = b
+End Function
+
+Private Function ByteCount(data() As Byte) As Long
+    On Error GoTo Unallocated
+    ByteCount = UBound(data) - LBound(data) + 1
+    Exit Function
+Unallocated:
+    ByteCount = 0
+End Function
+
+' A copy of n bytes at p (n < 0: up to the NUL), an empty array for none.
+#If VBA7 Then
+Private Function CopyBytes(ByVal p As LongPtr, ByVal n As Long) As Byte()
+#Else
+Private Function CopyBytes(ByVal p As Long, ByVal n As Long) As Byte()
+#End If
+    Dim b() As Byte
+    If p <> 0 And n < 0 Then n = lstrlenA(p)
+    If p = 0 Or n <= 0 Then
+        b = ""                            ' an empty array: UBound -1
+    Else
+        ReDim b(0 To n - 1)
+        RtlMoveMemory b(0), p, n
+    End If
+    CopyBytes = b
+End Function
+
+' The same copy as a string, one character per byte.
 #If VBA7 Then
 Private Function CopyText(ByVal p As LongPtr, ByVal n As Long) As String
 #Else
 Private Function CopyText(ByVal p As Long, ByVal n As Long) As String
 #End If
     Dim b() As Byte
-    If p = 0 Then Exit Function
-    If n < 0 Then n = lstrlenA(p)
-    If n <= 0 Then Exit Function
-    ReDim b(0 To n - 1)
-    RtlMoveMemory b(0), p, n
-    CopyText = StrConv(b, vbUnicode)
+    b = CopyBytes(p, n)
+    CopyText = VornString(b)
 End Function
+
+' Refuses every call that would read the loaded text when there is none:
+' nothing loaded yet, or a project reset freed the arrays the library
+' still points into.
+Private Sub RequireText(ByVal functionName As String)
+    If Not mTextLoaded Then
+        Err.Raise VORN_ERROR_BASE - VORN_ERR_MISSING, functionName, functionName & _
+            " refused: no text loaded (none yet, or the project was reset since); " & _
+            "call VornReadCommand or VornReadContent first"
+    End If
+End Sub
 
 Private Sub RaiseVorn(ByVal functionName As String, ByVal code As Long)
     Err.Raise VORN_ERROR_BASE - code, functionName, functionName & " failed with " & code

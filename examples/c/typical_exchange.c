@@ -4,7 +4,9 @@
  * Build it against an installed VORN_Utils, for example
  *     cc typical_exchange.c $(pkg-config --cflags --libs VORN_Utils)
  *     i686-w64-mingw32-gcc typical_exchange.c -Iinclude -Llib -lVORN_Utils
- * It prints each step and exits with 0 when the data came back unchanged. */
+ * It prints each step and exits with 0 when the data came back unchanged.
+ * An optional argument, 0 to 15, moves the received text that many bytes
+ * into its buffer (the tests read texts at each alignment). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,8 +30,9 @@ static void Show(const char* label, const char* bytes, int32_t n) {
 }
 
 /* The sending side: returns the command text in a buffer of the host's own
- * (the builder's buffer goes away with VORN_SyntaxFreeMem), or NULL. */
-static char* BuildCommand(const unsigned char* data, int32_t count) {
+ * (the builder's buffer goes away with VORN_SyntaxFreeMem), `offset` bytes
+ * after the start of that buffer, or NULL. */
+static char* BuildCommand(const unsigned char* data, int32_t count, size_t offset) {
   const char* base64;
   const char* text;
   char* copy;
@@ -47,8 +50,11 @@ static char* BuildCommand(const unsigned char* data, int32_t count) {
   text = VORN_GetSyntaxStr();
   if (text == NULL) return NULL;
   length = strlen(text);
-  copy = (char*)malloc(length + 1);
-  if (copy != NULL) memcpy(copy, text, length + 1);
+  copy = (char*)malloc(offset + length + 1);
+  if (copy != NULL) {
+    memset(copy, '-', offset);
+    memcpy(copy + offset, text, length + 1);
+  }
   VORN_SyntaxFreeMem();
   return copy;
 }
@@ -106,22 +112,23 @@ static int ReadCommand(const char* text, const unsigned char* expected, int32_t 
   return found;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
   unsigned char data[64];
   char* text;
   int ok;
   int32_t i;
+  size_t offset = argc > 1 ? (size_t)atoi(argv[1]) % 16 : 0;
   /* Binary data, long enough for the Base64 text to hold a line break. */
   for (i = 0; i < 64; ++i) data[i] = (unsigned char)(i * 37 + 11);
 
   printf("VORN_Utils %s: the typical exchange\n", VORN_UTILS_VERSION_STRING);
-  text = BuildCommand(data, 64);
+  text = BuildCommand(data, 64, offset);
   if (text == NULL) {
     printf("building the command failed\n");
     return 1;
   }
-  Show("sent: ", text, (int32_t)strlen(text));
-  ok = ReadCommand(text, data, 64);
+  Show("sent: ", text + offset, (int32_t)strlen(text + offset));
+  ok = ReadCommand(text + offset, data, 64);
   free(text);
   printf("%s\n", ok ? "ok" : "FAILED");
   return ok ? 0 : 1;

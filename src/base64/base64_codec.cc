@@ -1,5 +1,6 @@
 #include "base64/base64_codec.h"
 
+#include "VORN_Utils.h"
 #include "base64/transcode.h"
 
 namespace vorn {
@@ -25,11 +26,12 @@ unsigned char* Base64Codec::Reserve(std::size_t size, const void* input, std::si
 }
 
 const char* Base64Codec::Encode(const void* data, int32_t count) noexcept {
-  if (data == nullptr || count < 0) return nullptr;
+  // No bytes need no pointer: a host's empty buffer is often null.
+  if ((data == nullptr && count != 0) || count < 0 || count > VORN_BASE64_ENCODE_MAX) {
+    return nullptr;
+  }
   // Room for the text, its line breaks and a NUL, with a margin.
-  const int64_t q = 4 * static_cast<int64_t>(count) / 3;
-  const int64_t size = q + 2 * (q / 76) + 10;
-  if (size > INT32_MAX) return nullptr;
+  const int64_t size = VORN_BASE64_BUFFER_SIZE(count);
   const std::size_t n = static_cast<std::size_t>(count);
   unsigned char* retired;
   unsigned char* out = Reserve(static_cast<std::size_t>(size), data, n, &retired);
@@ -45,7 +47,7 @@ const unsigned char* Base64Codec::Decode(const char* text, int32_t* length) noex
   if (length == nullptr) return nullptr;
   const int32_t n = *length;
   *length = 0;
-  if (text == nullptr || n < 0 || n == INT32_MAX) return nullptr;
+  if ((text == nullptr && n != 0) || n < 0 || n > VORN_BASE64_DECODE_MAX) return nullptr;
   const std::size_t size = static_cast<std::size_t>(n) + 1;
   unsigned char* retired;
   unsigned char* out = Reserve(size, text, static_cast<std::size_t>(n), &retired);

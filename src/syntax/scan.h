@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/memcheck.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <emmintrin.h>
 #define VORN_SCAN_HAVE_SSE2 1
@@ -233,6 +235,8 @@ __attribute__((noinline, cold)) inline bool AskForSse2() noexcept {
   __builtin_cpu_init();
   g_choice = __builtin_cpu_supports("sse2") ? 2 : 1;
 #endif
+  // Memcheck reports the bytes beside the text that the blocks hold.
+  if (OnValgrind()) g_choice = 1;
   return g_choice == 2;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "VORN_Utils.h"
 #include "base64/base64_fixtures.h"
 #include "support/base64_model.h"
 #include "support/test_heap.h"
@@ -63,10 +64,6 @@ Bytes Ramp(std::size_t n) {
   return bytes;
 }
 
-std::size_t EncodeBufferSize(std::size_t count) {
-  const std::size_t q = 4 * count / 3;
-  return q + 2 * (q / 76) + 10;
-}
 
 // A copy of some bytes in a heap block of exactly their size, so that a
 // sanitizer reports any read past them. Under AddressSanitizer the bytes from
@@ -127,13 +124,14 @@ class Base64CodecTest : public ::testing::Test {
     EXPECT_EQ(before + 1, heap_.request_count());
     EXPECT_EQ(1u, heap_.live_blocks());
     const std::size_t block = heap_.BlockSize(text);
-    EXPECT_EQ(EncodeBufferSize(bytes.size()), block) << bytes.size() << " bytes";
+    EXPECT_EQ(VORN_BASE64_BUFFER_SIZE(bytes.size()), block) << bytes.size() << " bytes";
     const void* nul = std::memchr(text, '\0', block);
     if (nul == nullptr) {
       ADD_FAILURE() << "no NUL in the buffer of " << bytes.size() << " bytes";
       return std::string();
     }
     const std::size_t length = static_cast<const char*>(nul) - text;
+    EXPECT_EQ(VORN_BASE64_ENCODED_LENGTH(bytes.size()), length) << bytes.size() << " bytes";
     EXPECT_TRUE(std::all_of(text + length, text + block, [](char c) { return c == '\0'; }))
         << "bytes after the text of " << bytes.size() << " bytes are not all zero";
     return std::string(text, length);
@@ -157,6 +155,7 @@ class Base64CodecTest : public ::testing::Test {
     EXPECT_EQ(1u, heap_.live_blocks());
     const std::size_t block = heap_.BlockSize(bytes);
     EXPECT_EQ(length + 1, block);
+    EXPECT_LE(static_cast<uint32_t>(n), VORN_BASE64_DECODED_MAX(length));
     if (n < 0 || static_cast<std::size_t>(n) >= block) {
       ADD_FAILURE() << "decoded length " << n << " for a buffer of " << block;
       return Bytes();
@@ -340,21 +339,8 @@ TEST_F(Base64CodecTest, EachCallReleasesThePreviousResult) {
 
 TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
   // Largest count whose buffer size fits a signed 32-bit size.
-  int64_t lo = 0, hi = INT32_MAX;
-  const auto size = [](int64_t count) {
-    const int64_t q = 4 * count / 3;
-    return q + 2 * (q / 76) + 10;
-  };
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo + 1) / 2;
-    if (size(mid) <= INT32_MAX)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  const int32_t largest = static_cast<int32_t>(lo);
-  ASSERT_LE(size(largest), INT32_MAX);
-  ASSERT_GT(size(largest + int64_t{1}), INT32_MAX);
+  const int32_t largest = VORN_BASE64_ENCODE_MAX;
+  const auto size = [](int32_t count) { return VORN_BASE64_BUFFER_SIZE(count); };
 
   // A codec that took one of these counts would be given no memory, rather
   // than gigabytes to fill from six bytes of data.
@@ -364,7 +350,7 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
     const char* data;
     int32_t count;
   };
-  for (const Case& c : {Case{nullptr, 0}, Case{nullptr, 6}, Case{data, -1}, Case{data, INT32_MIN},
+  for (const Case& c : {Case{nullptr, 6}, Case{data, -1}, Case{data, INT32_MIN},
                         Case{data, largest + 1}, Case{data, INT32_MAX}}) {
     SCOPED_TRACE(c.count);
     Encode("foo");
@@ -415,6 +401,22 @@ TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
   ASSERT_FALSE(heap_.requests().empty());
   EXPECT_EQ(std::size_t{INT32_MAX}, heap_.requests().back().size);
   EXPECT_FALSE(heap_.requests().back().granted);
+}
+
+// A host's empty buffer is often a null pointer (an empty std::vector's
+// data(), an empty Buffer through a foreign-function layer): no bytes need
+// no pointer, in either direction.
+TEST_F(Base64CodecTest, NoBytesNeedNoPointer) {
+  const char* text = codec_.Encode(nullptr, 0);
+  ASSERT_NE(nullptr, text);
+  EXPECT_STREQ("", text);
+  int32_t n = 0;
+  const unsigned char* bytes = codec_.Decode(nullptr, &n);
+  ASSERT_NE(nullptr, bytes);
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(0, bytes[0]);
+  EXPECT_EQ(bytes, codec_.result.data());
+  EXPECT_EQ(1u, heap_.live_blocks());
 }
 
 TEST_F(Base64CodecTest, FailedAllocationGivesNull) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "VORN_Utils.h"
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
 #include "base64/transcode.h"
@@ -294,7 +295,7 @@ TEST_P(Base64Kernel, WritesNothingPastItsResult) {
   constexpr std::size_t kBeyond = 96;
   for (std::size_t n = 0; n <= 700; ++n) {
     const std::vector<unsigned char> data = RandomBytes(rng, n);
-    std::vector<unsigned char> text(4 * n / 3 + 2 * (4 * n / 3 / 76) + 8 + kBeyond, kUntouched);
+    std::vector<unsigned char> text(VORN_BASE64_ENCODED_LENGTH(n) + kBeyond, kUntouched);
     const std::size_t chars = base64::EncodeText(data.data(), n, text.data());
     ASSERT_EQ(std::vector<unsigned char>(text.size() - chars, kUntouched),
               std::vector<unsigned char>(text.begin() + chars, text.end()))

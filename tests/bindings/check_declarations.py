@@ -1,12 +1,15 @@
 """Every binding declares exactly the header's thirteen functions, each with
 the header's number of parameters, the direction of each (read by the
 library, written by it, or both) and the kind of result (a result code, a
-pointer, nothing). Hosts that cannot run here (Office) are kept right by
-this alone.
+pointer, nothing); every build helper refuses the bytes that the Python
+module refuses. Hosts that cannot run here (Office) are kept right by this
+alone, and for the VBA module also: its CR LF line endings, Strings that
+keep every byte, and a check before every call that reads the loaded text.
 
 Usage: check_declarations.py SOURCE_DIR PROJECT_VERSION
 """
 
+import json
 import os
 import re
 import sys
@@ -113,6 +116,20 @@ def pascal_binding():
     return found, text
 
 
+def node_binding():
+    """The DECLARATIONS table of the Node.js package: each parameter is read
+    ("pointer", "int32"), written ("out ...") or both ("inout ...")."""
+    text = read("bindings", "node", "index.js")
+    found = {}
+    pattern = re.compile(r"(VORN_\w+): \['(\w+)', \[([^\]]*)\]\]", re.S)
+    for name, result, params in pattern.findall(text):
+        kind = {"int32": "code", "void": "none", "pointer": "pointer"}.get(result, "?" + result)
+        directions = [param.split()[0] if " " in param else "in"
+                      for param in re.findall(r"'([^']*)'", params)]
+        found.setdefault(name, []).append((kind, directions))
+    return found, text
+
+
 def vba_binding():
     """Both branches: VBA7 (#If VBA7 Then) and VB6 (#Else)."""
     text = read("bindings", "vba", "VornUtils.bas").replace(" _\n", " ")
@@ -142,6 +159,43 @@ def vba_binding():
             found.setdefault(name, []).append((kind, directions))
         branches[branch] = found
     return branches
+
+
+def vba_procedures(text):
+    """name -> body of every Function and Sub, comments removed."""
+    code = "\n".join(line.split("'", 1)[0] if not line.lstrip().startswith("'") else ""
+                     for line in text.splitlines())
+    # A quotation mark inside a string literal would cut a line short at a
+    # "'" in it; the module has none, and the Declares are not procedures.
+    pattern = re.compile(r"^(?:Public |Private )?(?:Function|Sub) (\w+)\b(.*?)^End (?:Function|Sub)",
+                         re.M | re.S)
+    return {name: body for name, body in pattern.findall(code)}
+
+
+def unescape_c_string(literal):
+    return literal.replace('\\"', '"').replace("\\0", "\0").encode("latin-1")
+
+
+def refused_by_binding():
+    """binding -> {piece: bytes refused} for what the build helpers check."""
+    found = {}
+    cs = read("bindings", "dotnet", "VornUtils.cs")
+    found["C#"] = {what: unescape_c_string(chars) for chars, what in
+                   re.findall(r'Refuse\([\w.\[\]]+, "((?:[^"\\]|\\.)*)", "([\w ]+)"\)', cs)}
+    pas = read("bindings", "pascal", "VornUtils.pas")
+    constants = {}
+    for name, value in re.findall(r"^\s*(\w+) = ((?:#\d+|'(?:[^']|'')*')+);", pas, re.M):
+        constants[name] = b"".join(
+            bytes((int(part[1:]),)) if part.startswith("#") else part[1:-1].replace("''", "'").encode()
+            for part in re.findall(r"#\d+|'(?:[^']|'')*'", value))
+    found["Pascal"] = {what: constants[const] for what, const in
+                       re.findall(r"Refuse\([\w\[\]]+, '([\w ]+)', (\w+)\)", pas)}
+    bas = read("bindings", "vba", "VornUtils.bas")
+    found["VBA"] = {}
+    for what, nul, chars in re.findall(
+            r'ToBytes\([^,]+, "([\w ]+)", (vbNullChar)(?: & "((?:[^"]|"")*)")?\)', bas):
+        found["VBA"][what] = b"\0" + chars.replace('""', '"').encode()
+    return found
 
 
 def agrees(expected, declared):
@@ -175,8 +229,12 @@ class Declarations(unittest.TestCase):
         self.check("C#", csharp)
         pascal, _ = pascal_binding()
         self.check("Pascal", pascal)
+        node, node_text = node_binding()
+        self.check("Node.js", node)
         for branch, found in vba_binding().items():
             self.check("VBA " + branch, found)
+        # 32-bit Windows: every export is __stdcall.
+        self.assertIn("process.platform === 'win32' ? ['__stdcall'] : []", node_text)
         self.assertIn('public const string Library = "VORN_Utils";', csharp_text)
 
     def test_csharp_hands_the_parser_memory_it_keeps(self):
@@ -187,8 +245,77 @@ class Declarations(unittest.TestCase):
             declaration = re.search(r"extern int %s\((\w+)" % name, text)
             self.assertEqual(declaration.group(1), "IntPtr", name)
 
+    def test_every_build_helper_refuses_what_python_refuses(self):
+        pieces = ("command name", "name", "value")
+        for binding, refused in refused_by_binding().items():
+            for piece in pieces:
+                with self.subTest(binding=binding, piece=piece):
+                    self.assertIn(piece, refused)
+                    self.assertEqual(sorted(refused[piece]), sorted(vorn_utils._REFUSED[piece]))
+
     def test_python_version_is_the_projects(self):
         self.assertEqual(vorn_utils.__version__, VERSION)
+
+    def test_node_version_is_the_projects(self):
+        package = json.loads(read("bindings", "node", "package.json"))
+        lock = json.loads(read("bindings", "node", "package-lock.json"))
+        self.assertEqual(package["version"], VERSION)
+        self.assertEqual(lock["version"], VERSION)
+        self.assertIn("const VERSION = '%s';" % VERSION, node_binding()[1])
+
+
+class VbaModule(unittest.TestCase):
+    """What Office would show, read from the module's source."""
+
+    PATH = ("bindings", "vba", "VornUtils.bas")
+
+    @classmethod
+    def setUpClass(cls):
+        with open(os.path.join(SOURCE, *cls.PATH), "rb") as f:
+            cls.raw = f.read()
+        cls.text = cls.raw.decode("ascii")
+        cls.procedures = vba_procedures(cls.text)
+
+    def test_every_line_ends_in_cr_lf(self):
+        # The editor's import takes a bare LF for no line break at all.
+        lines = self.raw.split(b"\n")
+        self.assertEqual(lines[-1], b"", "the last line ends in CR LF")
+        bare = [number for number, line in enumerate(lines[:-1], 1) if not line.endswith(b"\r")]
+        self.assertEqual(bare, [], "lines ending in a bare LF")
+        self.assertNotIn(b"\r", b"".join(line[:-1] for line in lines[:-1]), "a CR inside a line")
+
+    def test_strings_keep_every_byte(self):
+        # StrConv goes through the system's code page, which on a DBCS or
+        # UTF-8 code page merges or replaces bytes.
+        for name, body in self.procedures.items():
+            self.assertNotIn("StrConv", body, name)
+        for name in ("VornEncodeBytes", "VornDecodeBytes", "VornBytes", "VornString"):
+            self.assertIn(name, self.procedures)
+
+    def test_every_read_of_the_loaded_text_is_checked_first(self):
+        # After a project reset the module's arrays are freed while the
+        # library still points into them: the flag that the reset clears is
+        # checked before the library is asked to read them.
+        self.assertIsNotNone(re.search(r"(?m)^Private mTextLoaded As Boolean\r$", self.text),
+                             "no module-level flag mTextLoaded")
+        guard = self.procedures["RequireText"]
+        self.assertRegex(guard, r"If Not mTextLoaded Then\s+Err\.Raise")
+        reads = re.compile(r"\b(VORN_GetExpression|VORN_GetContent|VORN_GetToken)\(")
+        loads = re.compile(r"\b(VORN_GetCommand|VORN_SetContent)\(")
+        readers = 0
+        for name, body in self.procedures.items():
+            first_read = reads.search(body)
+            if first_read:
+                readers += 1
+                checked = body.find("RequireText ")
+                self.assertTrue(0 <= checked < first_read.start(),
+                                "%s calls %s unchecked" % (name, first_read.group(1)))
+            for set_at in [m.start() for m in re.finditer(r"mTextLoaded = True", body)]:
+                # Set only by a load, after its result was checked.
+                load = loads.search(body)
+                self.assertTrue(load, "%s sets the flag without loading" % name)
+                self.assertIn("If code < 0 Then RaiseVorn", body[load.end():set_at], name)
+        self.assertGreaterEqual(readers, 2)
 
 
 if __name__ == "__main__":

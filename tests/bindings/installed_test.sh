@@ -9,9 +9,15 @@ prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 bindings=$prefix/share/VORN_Utils/bindings
 for file in python/vorn_utils.py python/pyproject.toml dotnet/VornUtils.cs \
-            pascal/VornUtils.pas vba/VornUtils.bas; do
+            pascal/VornUtils.pas vba/VornUtils.bas node/index.js node/index.mjs \
+            node/index.d.ts node/package.json node/package-lock.json; do
   test -f "$bindings/$file" || { echo "missing: $bindings/$file"; exit 1; }
 done
+# The VBA editor needs CR LF: the installed copy keeps the checkout's.
+if LC_ALL=C grep -nv $'\r$' "$bindings/vba/VornUtils.bas" | head -n 3 | grep .; then
+  echo "installed VornUtils.bas has lines without CR LF"
+  exit 1
+fi
 for page in hosts.md install.md; do
   test -f "$prefix/share/doc/VORN_Utils/$page" || { echo "missing: $page"; exit 1; }
 done

@@ -244,6 +244,25 @@ expect_error "parse a huge file" 1 "is too large" -- "$vorn" parse "$work/huge"
 expect_error "build from a huge file" 1 "is too large" -- "$vorn" build C --encode v=@"$work/huge"
 rm -f "$work/huge"
 
+# encode takes the library's largest count, the header's
+# VORN_BASE64_ENCODE_MAX, and is refused one byte over it by the size alone.
+most=$(sed -n 's/^#define VORN_BASE64_ENCODE_MAX \([0-9]*\)$/\1/p' \
+  "$(dirname "$0")/../../include/VORN_Utils.h")
+[ -n "$most" ] || fail "no VORN_BASE64_ENCODE_MAX in the header"
+truncate -s $((most + 1)) "$work/huge"
+expect_error "encode one byte over the most" 1 \
+  "$work/huge is too large: $((most + 1)) bytes, the most is $most" -- "$vorn" encode "$work/huge"
+# A file of the most bytes passes that check and is read; with the address
+# space held to 1 GB its buffer cannot be had, which shows it got that far
+# without writing or reading 1.5 GB. (Sanitizer builds need more address
+# space to start at all, and leave this out.)
+truncate -s "$most" "$work/huge"
+if (ulimit -v 1000000 && "$vorn" --version) >/dev/null 2>&1; then
+  expect_error "encode the most" 1 "$work/huge is too large for this process's memory" \
+    -- sh -c 'ulimit -v 1000000 && exec "$@"' - "$vorn" encode "$work/huge"
+fi
+rm -f "$work/huge"
+
 # --- exit statuses and messages --------------------------------------------
 # 1: bad input or a failed read or write; 2: a mistake on the command line.
 # Every message names the sub-command; usage errors point at its help.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "VORN_Utils.h"
 #include "library/instances.h"
@@ -28,6 +29,7 @@ class BadInputs : public ::testing::Test {
 
 TEST_F(BadInputs, BuilderRefusesNullsAndNegativeLengthsUnasked) {
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand(nullptr, 3));
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand(nullptr, 0));
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand("SET", -1));
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand("SET", INT32_MIN));
   EXPECT_EQ(0, heap_.request_count());
@@ -48,6 +50,10 @@ TEST_F(BadInputs, BuilderRefusesNullsAndNegativeLengthsUnasked) {
     SCOPED_TRACE(::testing::Message() << t.name_length << ", " << t.value_length);
     EXPECT_EQ(VORN_ERR_MISSING, VORN_AddToken(t.name, t.name_length, t.value, t.value_length));
   }
+  // A null pointer is refused even with no bytes behind it.
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddToken("n", 1, nullptr, 0));
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddToken(nullptr, 0, "v", 1));
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent(nullptr, 0));
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent(nullptr, 1));
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent("x", -1));
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent("x", INT32_MIN));
@@ -82,8 +88,14 @@ TEST_F(BadInputs, CodecRefusesNullsAndNegativeLengthsUnasked) {
   EXPECT_EQ(1, heap_.request_count());  // the first encode only
   EXPECT_EQ(1u, heap_.live_blocks());
 
-  // Zero bytes and zero text are ordinary input.
+  // Zero bytes and zero text are ordinary input, also behind the null
+  // pointer of an empty vector.
   EXPECT_STREQ("", VORN_Base64Encode(data, 0));
+  EXPECT_STREQ("", VORN_Base64Encode(std::vector<unsigned char>{}.data(), 0));
+  n = 0;
+  const unsigned char* empty = VORN_Base64Decode(std::vector<char>{}.data(), &n);
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(0, n);
   n = 0;
   const unsigned char* none = VORN_Base64Decode("Zm9v", &n);
   ASSERT_NE(nullptr, none);

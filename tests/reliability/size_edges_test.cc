@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "VORN_Utils.h"
 #include "base64/base64_codec.h"
 #include "support/test_heap.h"
 #include "syntax/syntax_builder.h"
@@ -24,12 +25,16 @@ using testing::TestHeap;
 constexpr int64_t kMax = INT32_MAX;
 constexpr std::size_t kRefuseAbove = 1 << 20;
 
-// The codec's block sizes, in one place.
-int64_t EncodeBlock(int64_t count) {
-  const int64_t q = 4 * count / 3;
-  return q + 2 * (q / 76) + 10;
-}
+// The codec's block sizes: the header's rule.
+int64_t EncodeBlock(int32_t count) { return VORN_BASE64_BUFFER_SIZE(count); }
 int64_t DecodeBlock(int64_t n) { return n + 1; }
+
+// The header's largest counts are the largest whose blocks fit.
+static_assert(VORN_BASE64_BUFFER_SIZE(VORN_BASE64_ENCODE_MAX) <= kMax, "");
+static_assert(VORN_BASE64_BUFFER_SIZE(VORN_BASE64_ENCODE_MAX + 1) > kMax, "");
+static_assert(VORN_BASE64_DECODE_MAX + int64_t{1} == kMax, "");
+// The rule never wraps, up to the largest count of all.
+static_assert(VORN_BASE64_BUFFER_SIZE(INT32_MAX) > VORN_BASE64_BUFFER_SIZE(INT32_MAX - 1), "");
 
 // The codec asks for exactly the block its formula gives when that fits,
 // and for nothing otherwise.
@@ -42,24 +47,14 @@ void ExpectCodecRequest(const TestHeap& heap, int64_t block) {
   EXPECT_EQ(static_cast<std::size_t>(block), heap.requests()[0].size);
 }
 
-// The largest count whose encoded block still fits.
-int32_t LargestEncodable() {
-  int64_t lo = 0, hi = kMax;
-  while (lo < hi) {
-    const int64_t mid = (lo + hi + 1) / 2;
-    if (EncodeBlock(mid) <= kMax) lo = mid; else hi = mid - 1;
-  }
-  return static_cast<int32_t>(lo);
-}
-
 const int32_t kCounts[] = {(1 << 29) - 1, 1 << 29, (1 << 30) - 1, 1 << 30, (1 << 30) + 1,
                            INT32_MAX - 1, INT32_MAX};
 
 TEST(SizeEdges, EncodeAsksForItsBlockOrRefusesUnasked) {
   const unsigned char data[4] = {1, 2, 3, 4};
   std::vector<int32_t> counts(std::begin(kCounts), std::end(kCounts));
-  counts.push_back(LargestEncodable());
-  counts.push_back(LargestEncodable() + 1);
+  counts.push_back(VORN_BASE64_ENCODE_MAX);
+  counts.push_back(VORN_BASE64_ENCODE_MAX + 1);
   for (int32_t count : counts) {
     SCOPED_TRACE(count);
     Base64Codec codec;

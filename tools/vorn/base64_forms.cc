@@ -1,7 +1,6 @@
 #include "base64_forms.h"
 
 #include <cstring>
-#include <limits>
 
 #include "VORN_Utils.h"
 #include "text_forms.h"
@@ -55,33 +54,13 @@ const LibraryForm& Form() {
   return form;
 }
 
-// The length of the library's text for `count` bytes, its NUL included.
-std::uint64_t TextSize(std::uint64_t count, std::size_t line_length) {
-  const std::uint64_t line_bytes = line_length / 4 * 3;
-  return 4 * ((count + 2) / 3) + 2 * (count / line_bytes) + 1;
-}
-
 std::string Describe(std::string_view text, std::size_t i) {
   return i < text.size() ? ByteName(static_cast<unsigned char>(text[i])) : "the end of the text";
 }
 
 }  // namespace
 
-std::uint64_t LargestEncodable() {
-  const LibraryForm& form = Form();
-  if (!form.known) return 0;
-  const std::uint64_t most = std::numeric_limits<int32_t>::max();
-  std::uint64_t low = 0, high = most;  // TextSize(low) fits, TextSize(high + 1) does not
-  while (low < high) {
-    const std::uint64_t mid = low + (high - low + 1) / 2;
-    if (TextSize(mid, form.line_length) <= most) {
-      low = mid;
-    } else {
-      high = mid - 1;
-    }
-  }
-  return low;
-}
+std::uint64_t LargestEncodable() { return VORN_BASE64_ENCODE_MAX; }
 
 std::string WithLfLineEnds(std::string_view library_text) {
   std::string out;

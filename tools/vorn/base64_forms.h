@@ -11,8 +11,9 @@
 
 namespace vorn_tool {
 
-// The most bytes that the library encodes into one text: its text, and the
-// NUL after it, must fit in an int32_t.
+// The most bytes that the library encodes into one text: the header's
+// VORN_BASE64_ENCODE_MAX, the largest count whose result block fits in an
+// int32_t.
 std::uint64_t LargestEncodable();
 
 // The library's text with its CR LF line ends replaced by LF, and an LF

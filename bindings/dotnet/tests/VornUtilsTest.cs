@@ -119,6 +119,32 @@ static class VornUtilsTest
         Raises<ArgumentException>(() => CommandBuilder.Build(B("X\0"),
             CommandBuilder.Token(B("a"), B("1"))), "a NUL in a command name");
         Expect(S(CommandBuilder.Build(B("X"))) == "X()", "a command without tokens");
+        try
+        {
+            CommandBuilder.Build(B("E"), CommandBuilder.Token(B("a"), B("x\"y")));
+            Expect(false, "x\"y refused");
+        }
+        catch (ArgumentException e)
+        {
+            Expect(e.Message.StartsWith("value holds byte 34 at offset 1, which would not read back"),
+                   "the refusal names the piece, the byte and its offset: " + e.Message);
+        }
+    }
+
+    // Empty data, given as empty arrays, reaches the library as a valid
+    // pointer with a count of 0, never as a null pointer.
+    static void EmptyData()
+    {
+        var none = new byte[0];
+        Expect(Base64.Encode(none).Length == 0, "empty payload");
+        Expect(Base64.Decode(none).Length == 0, "empty Base64 text");
+        Expect(S(CommandBuilder.Build(none, CommandBuilder.Token(B("a"), none),
+                                      CommandBuilder.Token(B("b"), none))) == "(a=\"\" b=\"\" )",
+               "empty command name and values");
+        CommandReader.LoadContent(none);
+        Expect(CommandReader.Expression() == null, "empty content has no expression");
+        Expect(Native.Bytes(none).Length == 1 && Native.Bytes(none)[0] == 0,
+               "no bytes go out as one NUL");
     }
 
     static int Main()
@@ -130,6 +156,7 @@ static class VornUtilsTest
             RefusedLoad();
             SeveralMegabytes();
             RefusedBuilderArguments();
+            EmptyData();
         }
         catch (Exception e)
         {

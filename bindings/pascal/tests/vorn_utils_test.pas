@@ -103,6 +103,73 @@ begin
   Reader.Free;
 end;
 
+{ Every piece that would not read back raises before the library sees it;
+  the message names the piece, the byte and its offset. }
+procedure RefusedPieces;
+type
+  TCase = record
+    Command, Name, Value, Message: RawByteString;
+  end;
+const
+  Cases: array[0..7] of TCase = (
+    (Command: 'E'; Name: 'a'; Value: 'x"y';
+     Message: 'value holds byte 34 at offset 1, which would not read back'),
+    (Command: 'E'; Name: 'a'; Value: 'x)';
+     Message: 'value holds byte 41 at offset 1, which would not read back'),
+    (Command: 'E'; Name: 'a'; Value: '(';
+     Message: 'value holds byte 40 at offset 0, which would not read back'),
+    (Command: 'E'; Name: 'a'; Value: 'x'#0;
+     Message: 'value holds byte 0 at offset 1, which would not read back'),
+    (Command: 'E'; Name: 'a=b'; Value: '1';
+     Message: 'name holds byte 61 at offset 1, which would not read back'),
+    (Command: 'E'; Name: 'a'#0; Value: '1';
+     Message: 'name holds byte 0 at offset 1, which would not read back'),
+    (Command: 'E(x'; Name: 'a'; Value: '1';
+     Message: 'command name holds byte 40 at offset 1, which would not read back'),
+    (Command: #0; Name: 'a'; Value: '1';
+     Message: 'command name holds byte 0 at offset 0, which would not read back'));
+var
+  I: Integer;
+  Raised: AnsiString;
+begin
+  { A text started by hand: a refused build must not touch it. }
+  Expect(VORN_AddCommand('X', 1) = VORN_OK, 'a text started');
+  for I := Low(Cases) to High(Cases) do
+  begin
+    Raised := '';
+    try
+      VornBuild(Cases[I].Command, ['k', Cases[I].Name], ['1', Cases[I].Value]);
+    except
+      on E: EVornError do
+        Raised := E.Message;
+    end;
+    Expect(Raised = Cases[I].Message, 'refused piece ' + Cases[I].Message + ': ' + Raised);
+  end;
+  Expect(VORN_GetSyntaxStr = 'X()', 'a refused build calls nothing');
+  VORN_SyntaxFreeMem;
+  Expect(VornBuild('E', ['a'], ['x y=z']) = 'E(a="x y=z" )', 'an = and a space in a value');
+end;
+
+{ Empty data goes to the library as a pointer to a NUL, never as nil. }
+procedure EmptyData;
+var
+  Reader: TVornReader;
+  Empty, Name, Value: RawByteString;
+begin
+  Empty := '';
+  Expect(PAnsiChar(Empty) <> nil, 'PAnsiChar of an empty string');
+  Expect(VornEncode('') = '', 'empty payload');
+  Expect(VornDecode('') = '', 'empty text');
+  Expect(VornBuild('E', ['a', 'b'], ['', '']) = 'E(a="" b="" )', 'empty values');
+  Expect(VornBuild('', [], []) = '()', 'empty command name');
+  Reader := TVornReader.Create;
+  Expect(Reader.Load('E(a="" )', Name) = VORN_OK, 'load');
+  Expect((Reader.Next(Name, Value) = 1) and (Name = 'a') and (Value = ''), 'empty value read');
+  Expect(Reader.LoadContent('') = VORN_OK, 'empty content');
+  Expect(Reader.Next(Name, Value) = 0, 'nothing in it');
+  Reader.Free;
+end;
+
 procedure RawExports;
 var
   Text: RawByteString;
@@ -136,6 +203,8 @@ begin
   TypicalExchange;
   RefusedLoad;
   SeveralMegabytes;
+  RefusedPieces;
+  EmptyData;
   RawExports;
   WriteLn('Pascal binding: ', Checks, ' checks passed');
 end.

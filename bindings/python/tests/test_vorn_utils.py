@@ -3,6 +3,7 @@ load comes from VORN_UTILS_LIBRARY (ctest sets it to the one just built)."""
 
 import base64
 import gc
+import mmap
 import os
 import shutil
 import struct
@@ -10,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
 import unittest
 
 MODULE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -128,6 +130,12 @@ class ResultsAreCopies(unittest.TestCase):
         LIB.base64_free_mem()
         self.assertEqual((encoded, decoded), (b"Zm9v", b"bar"))
 
+    def test_build_keeps_the_builders_block(self):
+        # The text stays in the builder until the next builder call, as
+        # after any VORN_GetSyntaxStr: nothing is given back per build.
+        text = LIB.build(b"KEPT", (b"a", b"1"))
+        self.assertEqual(LIB.get_syntax_str(), text)
+
     def test_base64_matches_python(self):
         for size in (0, 1, 2, 3, 56, 57, 58, 114, 1000):
             data = os.urandom(size)
@@ -137,6 +145,32 @@ class ResultsAreCopies(unittest.TestCase):
                 self.assertTrue(all(len(line) <= 76 for line in text.split(b"\r\n")))
                 self.assertEqual(LIB.base64_decode(text), data)
 
+
+
+class EmptyData(unittest.TestCase):
+    """An empty value or payload reaches the library as a valid pointer with
+    length 0, whatever kind of buffer holds it."""
+
+    def test_empty_buffers_of_every_kind(self):
+        for empty in (b"", bytearray(), memoryview(b""), memoryview(bytearray(4))[2:2]):
+            with self.subTest(kind=type(empty).__name__):
+                self.assertEqual(vorn_utils.encode(empty), b"")
+                self.assertEqual(vorn_utils.decode(empty), b"")
+                self.assertEqual(vorn_utils.build(empty, (b"a", empty), empty, (empty, b"1")),
+                                 b'(a="" ="1" )')
+                self.assertEqual(vorn_utils.parse(vorn_utils.build(b"E", (b"v", empty))),
+                                 (b"E", [(b"v", b"")]))
+                LIB.set_content(empty)
+                self.assertEqual(list(LIB.tokens()), [])
+
+
+class Limits(unittest.TestCase):
+    def test_a_decode_input_the_library_cannot_take_is_refused(self):
+        # INT32_MAX bytes, mapped but never touched: refused before a copy.
+        with mmap.mmap(-1, 2**31 - 1) as text:
+            with self.assertRaises(ValueError) as caught:
+                LIB.base64_decode(text)
+        self.assertIn("2147483646 bytes at most", str(caught.exception))
 
 
 class RefusedArguments(unittest.TestCase):
@@ -223,6 +257,18 @@ class OneTextForTheProcess(unittest.TestCase):
             assert tokens == [(b"a", b"1"), (b" b", value)], tokens[:1]
         """)
 
+    def test_live_iterator_while_another_handle_loads(self):
+        self.run_child("""
+            first, second = vorn_utils.load(), vorn_utils.load()
+            first.get_command(text)
+            pairs = first.tokens()
+            second.get_command(b'OTHER(x="9" )')
+            del text
+            gc.collect()
+            assert list(pairs) == [(b"a", b"1"), (b" b", value)]
+            assert second.get_expression() == b'x="9"'
+        """)
+
     def test_refused_load_through_another_handle(self):
         self.run_child("""
             first, second = vorn_utils.load(), vorn_utils.load()
@@ -236,6 +282,53 @@ class OneTextForTheProcess(unittest.TestCase):
             assert second.get_expression() == b'a="1"'
             assert second.get_token(second.get_expression()) == (b" b", value)
         """)
+
+
+class Threads(unittest.TestCase):
+    """Each family of a loaded library has one lock for every handle on it:
+    threads using the module's functions and their own Library objects
+    never meet inside one family. Run in a child process: an overlap can
+    corrupt the heap."""
+
+    def test_four_threads_build_parse_encode_decode(self):
+        script = textwrap.dedent("""
+            import sys, threading
+            sys.path.insert(0, %r)
+            import vorn_utils
+            wrong, failed = [], []
+            def work(k):
+                lib = vorn_utils if k %% 2 else vorn_utils.load()
+                try:
+                    for i in range(300):
+                        pairs = [(b"n%%d" %% j, b"v%%d.%%d.%%d" %% (k, i, j)) for j in range(20)]
+                        text = lib.build(b"CMD%%d" %% k, *pairs)
+                        if tuple(lib.parse(text)) != (b"CMD%%d" %% k, pairs):
+                            wrong.append((k, i, "parse"))
+                        data = bytes((k * 50 + i + j) & 0xFF for j in range(7 * i))
+                        if lib.decode(lib.encode(data)) != data:
+                            wrong.append((k, i, "base64"))
+                except Exception as error:
+                    failed.append(repr(error))
+            threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            assert not wrong and not failed, (len(wrong), wrong[:3], failed[:3])
+        """ % MODULE_DIR)
+        child = subprocess.run([sys.executable, "-B", "-c", script], capture_output=True,
+                               text=True, timeout=120)
+        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+
+    def test_a_walk_under_the_lock_is_not_interleaved(self):
+        with LIB.parser_lock:
+            LIB.get_command(b'A(x="1" )')
+            other = threading.Thread(target=vorn_utils.parse, args=(b'B(y="2" )',))
+            other.start()
+            other.join(0.2)
+            self.assertTrue(other.is_alive())  # waits for the lock
+            self.assertEqual(LIB.get_expression(), b'x="1"')
+        other.join()
 
 
 class Parse(unittest.TestCase):

@@ -1,0 +1,9 @@
+// The ES module entry: the same functions as index.js (require('vorn-utils')).
+import vorn from './index.js';
+
+export const {
+  VERSION, OK, ERR_MISSING, ERR_SHAPE, ERR_STEP, PEEK_NEXT, TAKE_NEXT, STEP_BACK,
+  DECLARATIONS, VornError, Library, load, findLibrary, createLock, useLock,
+  parse, build, encode, decode,
+} = vorn;
+export default vorn;
