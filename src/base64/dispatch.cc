@@ -53,6 +53,8 @@ KernelList BuildList() noexcept {
   const Support s = DetectCpu();
   if (kSsse3Kernel != nullptr && s.ssse3) list.items[list.count++] = kSsse3Kernel;
   if (kAvx2Kernel != nullptr && s.avx2) list.items[list.count++] = kAvx2Kernel;
+  // Only aarch64 has it, and every aarch64 processor.
+  if (kNeonKernel != nullptr) list.items[list.count++] = kNeonKernel;
   return list;
 }
 

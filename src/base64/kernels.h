@@ -43,6 +43,7 @@ struct Kernel {
 extern const Kernel kScalarKernel;
 extern const Kernel* const kSsse3Kernel;
 extern const Kernel* const kAvx2Kernel;
+extern const Kernel* const kNeonKernel;
 
 // The kernel every Encode and Decode uses: the forced one, otherwise the
 // best the processor and the operating system support, chosen on first use.

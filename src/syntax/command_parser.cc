@@ -231,4 +231,19 @@ VORN_SCAN_WITH_SSE2 int32_t CommandParser::SplitSse2(const char* expression, int
 
 #endif  // VORN_SCAN_HAVE_SSE2
 
+#if VORN_SCAN_HAVE_NEON
+
+int32_t CommandParser::StepNeon(CommandParser* p, const char** expression,
+                                int32_t* expressionLength, int32_t step) noexcept {
+  return Step::Run<scan::Neon>(p, expression, expressionLength, step);
+}
+
+int32_t CommandParser::SplitNeon(const char* expression, int32_t length, const char** name,
+                                 int32_t* nameLength, const char** value,
+                                 int32_t* valueLength) noexcept {
+  return Split::Run<scan::Neon>(expression, length, name, nameLength, value, valueLength);
+}
+
+#endif  // VORN_SCAN_HAVE_NEON
+
 }  // namespace vorn

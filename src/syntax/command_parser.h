@@ -51,6 +51,8 @@ struct CommandParser {
                         int32_t step) noexcept {
 #if VORN_SCAN_HAVE_SSE2
     if (scan::Sse2Chosen()) return StepSse2(this, expression, expressionLength, step);
+#elif VORN_SCAN_HAVE_NEON
+    return StepNeon(this, expression, expressionLength, step);
 #endif
     return StepPlain(this, expression, expressionLength, step);
   }
@@ -62,6 +64,8 @@ struct CommandParser {
     if (scan::Sse2Chosen()) {
       return SplitSse2(expression, length, name, nameLength, value, valueLength);
     }
+#elif VORN_SCAN_HAVE_NEON
+    return SplitNeon(expression, length, name, nameLength, value, valueLength);
 #endif
     return SplitPlain(expression, length, name, nameLength, value, valueLength);
   }
@@ -83,6 +87,13 @@ struct CommandParser {
                                                               int32_t* nameLength,
                                                               const char** value,
                                                               int32_t* valueLength) noexcept;
+#endif
+#if VORN_SCAN_HAVE_NEON
+  static int32_t StepNeon(CommandParser* p, const char** expression, int32_t* expressionLength,
+                          int32_t step) noexcept;
+  static int32_t SplitNeon(const char* expression, int32_t length, const char** name,
+                           int32_t* nameLength, const char** value,
+                           int32_t* valueLength) noexcept;
 #endif
 };
 

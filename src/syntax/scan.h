@@ -1,6 +1,7 @@
 // Delimiter search for the parser: the first c before the first NUL and
 // before a bound, found in one pass that stops at whichever comes first.
-// Two pairs of searches, Plain and Sse2, and the choice between them.
+// Two pairs of searches, Plain and Sse2, and the choice between them; on
+// aarch64 Neon (scan_neon.h) instead of Sse2, always chosen.
 #ifndef VORN_SYNTAX_SCAN_H_
 #define VORN_SYNTAX_SCAN_H_
 
@@ -8,6 +9,8 @@
 #include <cstdint>
 
 #include "common/memcheck.h"
+#include "syntax/scan_blocks.h"
+#include "syntax/scan_neon.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <emmintrin.h>
@@ -88,17 +91,6 @@ VORN_SCAN_SSE2 bool GroupHits(std::uintptr_t p, __m128i wanted) noexcept {
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, wanted), _mm_cmpeq_epi8(d, wanted)),
                    _mm_cmpeq_epi8(low, _mm_setzero_si128())));
   return _mm_movemask_epi8(any) != 0;
-}
-
-// Where the search scans from the start at address on: the first sixteen
-// bytes when they stay in its page, else the aligned block that holds it.
-inline std::uintptr_t FirstBlock(std::uintptr_t address) noexcept {
-  return (address & 4095) <= 4096 - 16 ? address : address & ~static_cast<std::uintptr_t>(15);
-}
-
-// address + max without wrapping past the end of the address space.
-inline std::uintptr_t Bound(std::uintptr_t address, std::size_t max) noexcept {
-  return address + (max < UINTPTR_MAX - address ? max : UINTPTR_MAX - address);
 }
 
 // The block after the one at block, and in *live the bits of its bytes not
@@ -274,6 +266,8 @@ inline auto WithChosen(Args... args) noexcept {
 #if VORN_SCAN_HAVE_SSE2
   if (Sse2Chosen()) return WithSse2<Op>(args...);
   return WithPlain<Op>(args...);
+#elif VORN_SCAN_HAVE_NEON
+  return Op::template Run<Neon>(args...);
 #else
   return Op::template Run<Plain>(args...);
 #endif

@@ -170,7 +170,8 @@ class KernelFromEnvironment : public ::testing::Environment {
     if (name == nullptr || *name == '\0') return;
     const base64::Kernel* kernel = base64::FindKernel(name);
     if (kernel == nullptr) {
-      const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0;
+      const bool known = std::strcmp(name, "ssse3") == 0 || std::strcmp(name, "avx2") == 0 ||
+                         std::strcmp(name, "neon") == 0;
       ASSERT_TRUE(known) << "VORN_TEST_KERNEL names no kernel: " << name;
       GTEST_SKIP() << "this machine has no " << name << " kernel";
     }
@@ -332,6 +333,9 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
   }
   EXPECT_EQ(kernels[count - 1], &base64::ActiveKernel());
   EXPECT_EQ(nullptr, base64::FindKernel("no such kernel"));
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  EXPECT_STREQ("neon", base64::ActiveKernel().name) << "every aarch64 processor has NEON";
+#endif
 }
 
 }  // namespace

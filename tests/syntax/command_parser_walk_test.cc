@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "support/parser_model.h"
@@ -304,6 +305,9 @@ TEST(ParserScan, KernelsFindWhatTheModelFinds) {
     finds.push_back(scan::FindBeforeSse2);
     triples.push_back(scan::FindTripleSse2);
   }
+#elif VORN_SCAN_HAVE_NEON
+  finds.push_back(scan::FindBeforeNeon);
+  triples.push_back(scan::FindTripleNeon);
 #endif
   std::mt19937 rng(3);
   // Every other case starts in the last 15 bytes of a page, where a kernel
@@ -339,6 +343,18 @@ TEST(ParserScan, KernelsFindWhatTheModelFinds) {
     }
   }
 }
+
+#if VORN_SCAN_HAVE_NEON
+struct IsNeon {
+  template <typename Scan>
+  static bool Run() {
+    return std::is_same<Scan, scan::Neon>::value;
+  }
+};
+
+// Every aarch64 processor has NEON, so the parser always runs those searches.
+TEST(ParserScan, NeonSearchesAreChosen) { EXPECT_TRUE(scan::WithChosen<IsNeon>()); }
+#endif
 
 }  // namespace
 }  // namespace vorn

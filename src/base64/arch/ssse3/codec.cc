@@ -103,11 +103,7 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
 }
 
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
-  std::size_t done = 0;
-  for (; count - done >= 16; done += 16, out += 12) {
-    x86::Store12(out, PackGroups<Xmm>(Xmm::Load(values + done)));
-  }
-  return done;
+  return simd::PackRest<Xmm>(values, count, out);
 }
 
 constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};

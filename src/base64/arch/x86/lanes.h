@@ -7,6 +7,9 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "base64/arch/x86/target.h"
 
 namespace vorn {
@@ -19,6 +22,12 @@ struct Xmm {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
   VORN_STEP void Store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  // The first 12 bytes of v, nothing beyond.
+  VORN_STEP void Store12(unsigned char* p, V v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+    std::memcpy(p + 8, &last, 4);
+  }
   // The same 16 bytes in every lane.
   VORN_STEP V Lanes(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7, char b8,
                     char b9, char b10, char b11, char b12, char b13, char b14, char b15) {

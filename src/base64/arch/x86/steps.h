@@ -1,12 +1,12 @@
-// The steps of the SIMD Base64 kernels, written once for both widths (W is
-// Xmm or Ymm, see lanes.h): every step works lane by lane, 16 bytes at a
-// time. Include inside the kernel's target region.
+// The shared steps (../steps.h) for the x86 kernels, under their x86 names,
+// and the helpers only x86 has. Include inside the kernel's target region.
 #ifndef VORN_BASE64_ARCH_X86_STEPS_H_
 #define VORN_BASE64_ARCH_X86_STEPS_H_
 
 #include <cstdint>
 #include <cstring>
 
+#include "base64/arch/steps.h"
 #include "base64/arch/x86/lanes.h"
 #include "base64/tables.h"
 
@@ -14,115 +14,24 @@ namespace vorn {
 namespace base64 {
 namespace x86 {
 
-// The shuffle that gives each 32-bit element of a lane the bytes b1 b0 b2 b1
-// of one group of three, for four groups found from byte `at` of the lane.
-template <class W>
-VORN_STEP typename W::V Spread(char at) {
-  return W::Lanes(at + 1, at, at + 2, at + 1, at + 4, at + 3, at + 5, at + 4, at + 7, at + 6,
-                  at + 8, at + 7, at + 10, at + 9, at + 11, at + 10);
-}
-
-// Four groups of three bytes a lane, placed by `spread`, into 16 characters.
-template <class W>
-VORN_STEP typename W::V EncodeBlock(typename W::V in, typename W::V spread) {
-  using V = typename W::V;
-  in = W::Shuffle(in, spread);
-  // Two multiplies move the four 6-bit fields of b1 b0 b2 b1 into the four
-  // bytes, each at the bottom.
-  const V t0 = W::MulHigh16(W::And(in, W::Set32(0x0fc0fc00)), W::Set32(0x04000040));
-  const V t1 = W::MulLow16(W::And(in, W::Set32(0x003f03f0)), W::Set32(0x01000010));
-  const V indices = W::Or(t0, t1);
-  // A class for each value: 0 for 0..25, 1 for 26..51, 2..11 for the
-  // digits, 12 for 62 and 13 for 63; each class's offset gives the character.
-  const V cls = W::Sub8(W::SubSaturated8(indices, W::Set8(51)),
-                        W::Greater8(indices, W::Set8(25)));
-  const V offsets = W::Lanes(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
-  return W::Add8(indices, W::Shuffle(offsets, cls));
-}
-
-// The high nibble of every byte.
-template <class W>
-VORN_STEP typename W::V HighNibbles(typename W::V text) {
-  return W::And(W::ShiftRight32By4(text), W::Set8(0x0f));
-}
-
-// Zero in exactly the bytes of text that are alphabet characters. Each high
-// nibble names a class bit (0x10 for the classes without any alphabet
-// character); each low nibble lists the classes in which it is not in the
-// alphabet; a byte is in the alphabet when the two share no bit.
-template <class W>
-VORN_STEP typename W::V Misfits(typename W::V text, typename W::V high) {
-  const typename W::V by_low = W::Lanes(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                        0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
-  const typename W::V by_high = W::Lanes(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
-                                         0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-  return W::And(W::Shuffle(by_low, W::And(text, W::Set8(0x0f))), W::Shuffle(by_high, high));
-}
-
-// The 6-bit value of every alphabet character (the other bytes give
-// values of no use): an offset chosen by the high nibble, "/" apart.
-template <class W>
-VORN_STEP typename W::V SixBits(typename W::V text, typename W::V high) {
-  const typename W::V offsets =
-      W::Lanes(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
-  const typename W::V slash = W::Equal8(text, W::Set8('/'));
-  return W::Add8(text, W::Shuffle(offsets, W::Add8(slash, high)));
-}
-
-// One bit for each byte of text that is an alphabet character.
-template <class W>
-VORN_STEP unsigned AlphabetBits(typename W::V text, typename W::V high) {
-  return W::Mask(W::Equal8(Misfits<W>(text, high), W::Zero()));
-}
-
-// Where the first "=" of the text is, or its width when there is none.
-// "=" is outside the alphabet, so only a block with gaps can hold one; the
-// kernels keep the values before it and leave the "=" to the scalar rules.
-template <class W>
-VORN_STEP unsigned FirstPad(typename W::V text) {
-  const unsigned pads = W::Mask(W::Equal8(text, W::Set8(static_cast<char>(kPad))));
-  return pads != 0 ? static_cast<unsigned>(__builtin_ctz(pads))
-                   : static_cast<unsigned>(sizeof(typename W::V));
-}
-
-// Sixteen values a lane into twelve bytes, at the start of the lane (the
-// last four bytes are zero): pairs into 12 bits, pairs of those into 24,
-// then the bytes of each 24-bit number most significant first.
-template <class W>
-VORN_STEP typename W::V PackGroups(typename W::V values) {
-  const typename W::V pairs = W::MulAddPairs8(values, W::Set32(0x01400140));
-  const typename W::V quads = W::MulAddPairs16(pairs, W::Set32(0x00011000));
-  return W::Shuffle(quads, W::Lanes(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
-}
+using simd::AlphabetBits;
+using simd::EncodeBlock;
+using simd::FirstPad;
+using simd::HighNibbles;
+using simd::Misfits;
+using simd::PackGroups;
+using simd::SixBits;
+using simd::Spread;
 
 // Writes the 12 bytes at the start of `bytes` to out, nothing beyond.
-VORN_STEP void Store12(unsigned char* out, __m128i bytes) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-  const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
-  std::memcpy(out + 8, &last, 4);
-}
+VORN_STEP void Store12(unsigned char* out, __m128i bytes) { Xmm::Store12(out, bytes); }
 
-// The groups after the last whole line, four at a time from 16-byte loads
-// of which 12 bytes are used. Returns the bytes taken.
+// The rests of the x86 kernels, 16 bytes a block.
 VORN_STEP std::size_t EncodeRest(const unsigned char* in, std::size_t n, unsigned char* out) {
-  std::size_t done = 0;
-  for (; n - done >= 16; done += 12, out += 16) {
-    Xmm::Store(out, EncodeBlock<Xmm>(Xmm::Load(in + done), Spread<Xmm>(0)));
-  }
-  return done;
+  return simd::EncodeRest<Xmm>(in, n, out);
 }
-
-// Blocks of 16 alphabet characters after the last whole line, into 12 bytes
-// each. Returns the bytes of text taken.
 VORN_STEP std::size_t DecodeRest(const unsigned char* in, std::size_t n, unsigned char* out) {
-  std::size_t done = 0;
-  for (; n - done >= 16; done += 16, out += 12) {
-    const Xmm::V text = Xmm::Load(in + done);
-    const Xmm::V high = HighNibbles<Xmm>(text);
-    if (!Xmm::AllZero(Misfits<Xmm>(text, high))) break;
-    Store12(out, PackGroups<Xmm>(SixBits<Xmm>(text, high)));
-  }
-  return done;
+  return simd::DecodeRest<Xmm>(in, n, out);
 }
 
 // Writes the values whose bit is set in `keep`, in order, at out; returns

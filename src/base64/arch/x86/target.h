@@ -4,6 +4,8 @@
 #ifndef VORN_BASE64_ARCH_X86_TARGET_H_
 #define VORN_BASE64_ARCH_X86_TARGET_H_
 
+#include "base64/arch/step.h"
+
 #define VORN_PRAGMA(...) _Pragma(#__VA_ARGS__)
 #if defined(__clang__)
 #define VORN_TARGET_BEGIN(isa) \
@@ -13,9 +15,5 @@
 #define VORN_TARGET_BEGIN(isa) VORN_PRAGMA(GCC push_options) VORN_PRAGMA(GCC target(isa))
 #define VORN_TARGET_END() VORN_PRAGMA(GCC pop_options)
 #endif
-
-// Every helper is inlined, also at -O0, so that no vector is passed to or
-// returned from a call.
-#define VORN_STEP static inline __attribute__((always_inline))
 
 #endif  // VORN_BASE64_ARCH_X86_TARGET_H_

@@ -1,0 +1,8 @@
+// VORN_STEP, the mark of every helper of the SIMD kernels: inlined, also at
+// -O0, so that no vector is passed to or returned from a call.
+#ifndef VORN_BASE64_ARCH_STEP_H_
+#define VORN_BASE64_ARCH_STEP_H_
+
+#define VORN_STEP static inline __attribute__((always_inline))
+
+#endif  // VORN_BASE64_ARCH_STEP_H_
