@@ -1,8 +1,13 @@
-// A host that alternates one large and one small call of a family, beside
-// the large call alone in the same run. Compare the rows as ratios:
-//   Alternate/<family>   vs BigAlone/<family>   (time per round; <= 1.1x)
-// The `faults` counter is the page faults per round once the first two
-// rounds have set the family's block up: 0 when the block is kept.
+// A host that mixes large and small calls of a family, beside the same
+// calls alone in the same run. Compare the rows as ratios of time a round:
+//   Alternate/<family>        vs BigAlone/<family>                 (<= 1.1x)
+//   BigThenSmall/<family>/<k> vs BigAlone/<family> + SmallAlone/<family>/<k>
+//                                                                   (<= 1.1x)
+// Alternate is one large and one small call a round; BigThenSmall one large
+// call and then k small ones (a file among messages); SmallAlone the k small
+// calls on an instance of their own. The `faults` counter is the page faults
+// per round once the first two rounds have set the family's block up: 0
+// when the block is kept.
 //   <family>: encode (4 MiB of bytes, 1 KiB), decode (the text of each),
 //   build (a text of one 4 MiB raw append, one of 1 KiB).
 #include <benchmark/benchmark.h>
@@ -76,33 +81,40 @@ struct Family {
   }
 };
 
-void Run(benchmark::State& state, bool alternate) {
+// Rounds of `big` (0 or 1) large calls followed by `small` small ones.
+void Run(benchmark::State& state, int big, int small) {
   const int family = static_cast<int>(state.range(0));
   Family f;
   TextOf(kBig);
   TextOf(kSmall);
+  const auto round = [&] {
+    if (big != 0) f.Call(family, kBig);
+    for (int i = 0; i < small; ++i) f.Call(family, kSmall);
+  };
   // Two rounds to set the block up, then count.
-  for (int i = 0; i < 2; ++i) {
-    f.Call(family, kBig);
-    if (alternate) f.Call(family, kSmall);
-  }
+  round();
+  round();
   const long faults = MinorFaults();
-  for (auto _ : state) {
-    f.Call(family, kBig);
-    if (alternate) f.Call(family, kSmall);
-  }
+  for (auto _ : state) round();
   state.counters["faults"] = benchmark::Counter(
       static_cast<double>(MinorFaults() - faults) / static_cast<double>(state.iterations()));
-  state.SetBytesProcessed(state.iterations() * kBig);
+  state.SetBytesProcessed(state.iterations() *
+                          (static_cast<int64_t>(big) * kBig + static_cast<int64_t>(small) * kSmall));
   static const char* const kNames[] = {"encode", "decode", "build"};
   state.SetLabel(kNames[family]);
 }
 
-void BM_Alternate(benchmark::State& state) { Run(state, true); }
-void BM_BigAlone(benchmark::State& state) { Run(state, false); }
+void BM_Alternate(benchmark::State& state) { Run(state, 1, 1); }
+void BM_BigAlone(benchmark::State& state) { Run(state, 1, 0); }
+void BM_BigThenSmall(benchmark::State& state) {
+  Run(state, 1, static_cast<int>(state.range(1)));
+}
+void BM_SmallAlone(benchmark::State& state) { Run(state, 0, static_cast<int>(state.range(1))); }
 
 BENCHMARK(BM_Alternate)->DenseRange(0, 2);
 BENCHMARK(BM_BigAlone)->DenseRange(0, 2);
+BENCHMARK(BM_BigThenSmall)->ArgsProduct({{0, 1, 2}, {30, 100}});
+BENCHMARK(BM_SmallAlone)->ArgsProduct({{0, 1, 2}, {30, 100}});
 
 }  // namespace
 

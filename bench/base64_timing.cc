@@ -2,11 +2,13 @@
 // have no Google Benchmark: the 32-bit Windows build, run under Wine, carries
 // the same kernels as the DLL. Prints medians of 15 rounds.
 //
-//   base64_timing alternate   a 4 MiB and a 1 KiB call in turn against the
-//                             4 MiB call alone, with the page faults a round
+//   base64_timing alternate [k]   a 4 MiB call and k 1 KiB calls a round (k = 1
+//                                 by default) against the same calls alone,
+//                                 with the page faults a round
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -51,45 +53,48 @@ long PageFaults() {
 #endif
 }
 
-// Encode and decode, 4 MiB and 1 KiB in turn, with the kernel the library
-// chooses, against the 4 MiB call alone.
-int Alternate() {
+// Encode and decode: rounds of one 4 MiB call and `smalls` 1 KiB calls, with
+// the kernel the library chooses, against the 4 MiB call alone plus the
+// small calls alone (on a codec of their own).
+int Alternate(int smalls) {
   const std::size_t big = 4 << 20;
   const std::size_t small = 1 << 10;
   std::vector<unsigned char> data(big);
   std::mt19937 rng(1);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   vorn::Base64Codec codec;
+  vorn::Base64Codec small_codec;
   const std::string big_text = codec.Encode(data.data(), static_cast<int32_t>(big));
   const std::string small_text = codec.Encode(data.data(), static_cast<int32_t>(small));
-  std::printf("chosen kernel: %s\n\n", vorn::base64::ActiveKernel().name);
-  std::printf("| op | big alone, ms | alternating, ms | ratio | faults a round |\n"
-              "|---|---|---|---|---|\n");
+  std::printf("chosen kernel: %s; %d small call(s) a round\n\n", vorn::base64::ActiveKernel().name,
+              smalls);
+  std::printf("| op | big alone, ms | small alone, ms | round, ms | ratio | faults a round |\n"
+              "|---|---|---|---|---|---|\n");
   for (int op = 0; op < 2; ++op) {
-    const auto call = [&](bool large) {
+    const auto call = [&](vorn::Base64Codec& c, bool large) {
       if (op == 0) {
-        codec.Encode(data.data(), static_cast<int32_t>(large ? big : small));
+        c.Encode(data.data(), static_cast<int32_t>(large ? big : small));
       } else {
         const std::string& t = large ? big_text : small_text;
         int32_t n = static_cast<int32_t>(t.size());
-        codec.Decode(t.data(), &n);
+        c.Decode(t.data(), &n);
       }
     };
-    const double alone = MedianSeconds(8, [&] { call(true); });
-    double alternating = 0;
-    for (int warm = 0; warm < 2; ++warm) {
-      call(true);
-      call(false);
-    }
+    const auto round = [&] {
+      call(codec, true);
+      for (int i = 0; i < smalls; ++i) call(codec, false);
+    };
+    const double alone = MedianSeconds(8, [&] { call(codec, true); });
+    const double small_alone = MedianSeconds(8, [&] {
+      for (int i = 0; i < smalls; ++i) call(small_codec, false);
+    });
+    for (int warm = 0; warm < 2; ++warm) round();
     const long before = PageFaults();
     const int rounds = 8 * 15;
-    alternating = MedianSeconds(8, [&] {
-      call(true);
-      call(false);
-    });
+    const double mixed = MedianSeconds(8, round);
     const long faults = PageFaults() - before;
-    std::printf("| %s | %.3f | %.3f | %.2f | %.1f |\n", op == 0 ? "encode" : "decode",
-                alone * 1e3, alternating * 1e3, alternating / alone,
+    std::printf("| %s | %.3f | %.4f | %.3f | %.2f | %.1f |\n", op == 0 ? "encode" : "decode",
+                alone * 1e3, small_alone * 1e3, mixed * 1e3, mixed / (alone + small_alone),
                 before < 0 ? -1.0 : static_cast<double>(faults) / rounds);
   }
   return 0;
@@ -98,7 +103,9 @@ int Alternate() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "alternate") == 0) return Alternate();
+  if (argc > 1 && std::strcmp(argv[1], "alternate") == 0) {
+    return Alternate(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1);
+  }
   int count = 0;
   const vorn::base64::Kernel* const* kernels = vorn::base64::SupportedKernels(&count);
   std::printf("chosen kernel: %s\n\n", vorn::base64::ActiveKernel().name);

@@ -3,13 +3,15 @@
 // such as the 32-bit DLL under Wine. Prints the median of several runs per
 // size and the ratio of the two.
 //
-//   vorn_syntax_build_timing alternate   texts of one 4 MiB and one 1 KiB
-//                                        raw append in turn, against the
-//                                        4 MiB text alone
+//   vorn_syntax_build_timing alternate [k]   rounds of a text of one 4 MiB
+//                                            raw append and k texts of 1 KiB
+//                                            (k = 1 by default), against the
+//                                            same texts alone
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,45 +61,49 @@ void Text(int32_t count) {
   if (text == nullptr || text[0] != 'P') std::printf("build failed\n");
 }
 
-// Milliseconds for 8 rounds of one large text, or one large and one small.
-double Large() {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 8; ++i) Text(4 << 20);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-             .count() / 8;
-}
-double LargeAndSmall() {
+// Milliseconds a round, over 8 rounds: of one large text (after one
+// untimed, so that the block is large), of k small texts alone, or of one
+// large text and k small ones.
+double Rounds(int large, int k) {
+  if (large != 0) Text(4 << 20);
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 8; ++i) {
-    Text(4 << 20);
-    Text(1 << 10);
+    if (large != 0) Text(4 << 20);
+    for (int j = 0; j < k; ++j) Text(1 << 10);
   }
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
              .count() / 8;
 }
 
-int Alternate() {
+int Alternate(int k) {
   Text(4 << 20);
-  // Interleaved, so that a slow stretch of the machine hits both alike.
+  // Interleaved, so that a slow stretch of the machine hits all alike.
   std::vector<double> alone_runs;
-  std::vector<double> alternating_runs;
+  std::vector<double> small_runs;
+  std::vector<double> mixed_runs;
   for (int i = 0; i < 15; ++i) {
-    alone_runs.push_back(Large());
-    alternating_runs.push_back(LargeAndSmall());
+    alone_runs.push_back(Rounds(1, 0));
+    mixed_runs.push_back(Rounds(1, k));
+    VORN_SyntaxFreeMem();
+    small_runs.push_back(Rounds(0, k));
   }
   const double alone = MedianOf(alone_runs);
-  const double alternating = MedianOf(alternating_runs);
+  const double small = MedianOf(small_runs);
+  const double mixed = MedianOf(mixed_runs);
   VORN_SyntaxFreeMem();
-  std::printf("4 MiB text alone:        %8.3f ms\n", alone);
-  std::printf("4 MiB and 1 KiB in turn: %8.3f ms\n", alternating);
-  std::printf("ratio: %.2f\n", alternating / alone);
+  std::printf("4 MiB text alone:              %8.3f ms\n", alone);
+  std::printf("%4d texts of 1 KiB alone:      %8.4f ms\n", k, small);
+  std::printf("4 MiB text, then %4d of 1 KiB: %8.3f ms\n", k, mixed);
+  std::printf("ratio: %.2f\n", mixed / (alone + small));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "alternate") == 0) return Alternate();
+  if (argc > 1 && std::strcmp(argv[1], "alternate") == 0) {
+    return Alternate(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1);
+  }
   Build(1000, 100);  // warm up
   const double small = Median(1000, 200, 15);
   const double large = Median(1000000, 1, 9);

@@ -34,11 +34,12 @@
  *     the same bytes. Bytes past a result's end read as the zeros that
  *     follow it.
  *  3. Memory kept. The builder and the codec each keep one block between
- *     calls and reuse it for the next result, so a host that alternates
- *     large and small calls pays for the large block once; a block goes back
- *     to the heap at VORN_SyntaxFreeMem or VORN_Base64FreeMem, at unload, or
- *     once it has been more than four times the size needed (and 64 KiB
- *     more) for eight calls in a row (for the builder: eight texts).
+ *     calls and reuse it for the next result, so a host that makes a large
+ *     call among many small ones pays for the large block once; a block goes
+ *     back to the heap at VORN_SyntaxFreeMem or VORN_Base64FreeMem, at
+ *     unload, or after 1024 calls in a row (for the builder: texts) that
+ *     each needed less than a quarter of it and 64 KiB less, or sooner once
+ *     such calls have together needed 128 times its size.
  *  4. Failures are result codes or a null pointer; what a failed call leaves
  *     behind is given at each function. No function throws, logs or shows
  *     anything. Texts are bytes: no character set is assumed.

@@ -64,5 +64,30 @@ def main(paths):
             print(f"| {group} | {row} | {size} | {unit} | {xa} | {xp} | {xs} |")
 
 
+def mixed(paths):
+    """BigThenSmall/<family>/<k> rounds of alternating_bench as multiples of
+    BigAlone/<family> + SmallAlone/<family>/<k>, with their faults."""
+    for path in paths:
+        with open(path) as f:
+            run = json.load(f)
+        median = {b["run_name"]: b for b in run["benchmarks"]
+                  if b.get("aggregate_name") == "median"}
+        rows = sorted((n for n in median if n.startswith("BM_BigThenSmall/")),
+                      key=lambda n: [int(x) for x in n.split("/")[1:]])
+        if not rows:
+            continue
+        print(f"\n### {path.split('/')[-1].removesuffix('.json')}: mixed rounds\n")
+        print("| family | small calls | round / (big + small alone) | faults a round |")
+        print("|---|---|---|---|")
+        for name in rows:
+            family, k = name.split("/")[1:3]
+            big = median[f"BM_BigAlone/{family}"]["real_time"]
+            small = median[f"BM_SmallAlone/{family}/{k}"]["real_time"]
+            b = median[name]
+            print(f"| {b.get('label', family)} | {k} | {b['real_time'] / (big + small):.2f} | "
+                  f"{b.get('faults', 0):.0f} |")
+
+
 if __name__ == "__main__":
     main(sys.argv[1:])
+    mixed(sys.argv[1:])

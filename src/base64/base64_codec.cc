@@ -1,59 +1,28 @@
 #include "base64/base64_codec.h"
 
-#include <cstring>
-
 #include "VORN_Utils.h"
 #include "base64/transcode.h"
 
 namespace vorn {
-namespace {
 
-bool Overlap(const void* a, std::size_t a_size, const void* b, std::size_t b_size) noexcept {
-  return a_size > 0 && b_size > 0 && (heap::Within(a, b, b_size) || heap::Within(b, a, a_size));
-}
-
-}  // namespace
-
-void Base64Codec::FreeMem() noexcept {
-  heap::Free(result);
-  result = nullptr;
-  held = 0;
-  dirty = 0;
-  slack.Reset();
-}
+void Base64Codec::FreeMem() noexcept { result.Free(); }
 
 unsigned char* Base64Codec::Reserve(std::size_t size, const void* input, std::size_t input_size,
                                     unsigned char** retired) noexcept {
   *retired = nullptr;
-  if (result != nullptr) {
-    if (Overlap(input, input_size, result, held)) {
-      *retired = result;
-    } else if (held >= size && !slack.TooLarge(held, size)) {
-      return result;
-    } else {
-      // Too small, or long too large: nothing in it is needed any more, so
-      // a new block serves better than a resize that would copy it.
-      heap::Free(result);
-    }
-    result = nullptr;
-    held = 0;
-    dirty = 0;
-    slack.Reset();
+  if (result.Overlaps(input, input_size)) {
+    *retired = result.Release();
+  } else if (result.Keeps(size)) {
+    return result.data();
   }
-  result = static_cast<unsigned char*>(heap::Calloc(size));
-  if (result == nullptr) {
+  // Too small, or long too large: nothing in it is needed any more, so a
+  // new block serves better than a resize that would copy it.
+  if (!result.Fresh(size)) {
     heap::Free(*retired);
     *retired = nullptr;
     return nullptr;
   }
-  held = size;
-  return result;
-}
-
-void Base64Codec::ClearAfter(std::size_t written, std::size_t size) noexcept {
-  if (dirty > written) std::memset(result + written, 0, (dirty < size ? dirty : size) - written);
-  // What lies past size stays as it was: no host reads there.
-  if (dirty <= size) dirty = written;
+  return result.data();
 }
 
 const char* Base64Codec::Encode(const void* data, int32_t count) noexcept {
@@ -70,7 +39,7 @@ const char* Base64Codec::Encode(const void* data, int32_t count) noexcept {
   const std::size_t written =
       base64::EncodeText(static_cast<const unsigned char*>(data), n, out);
   heap::Free(retired);
-  ClearAfter(written, static_cast<std::size_t>(size));
+  result.ClearAfter(written, static_cast<std::size_t>(size));
   return reinterpret_cast<const char*>(out);
 }
 
@@ -86,7 +55,7 @@ const unsigned char* Base64Codec::Decode(const char* text, int32_t* length) noex
   const std::size_t written = base64::DecodeText(reinterpret_cast<const unsigned char*>(text),
                                                  static_cast<std::size_t>(n), out);
   heap::Free(retired);
-  ClearAfter(written, size);
+  result.ClearAfter(written, size);
   *length = static_cast<int32_t>(written);
   return out;
 }

@@ -6,23 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/heap.h"
+#include "common/kept_block.h"
 
 namespace vorn {
 
 struct Base64Codec {
-  // The codec's block, the last result at its start; null when it holds
-  // none. A result is valid until the next call.
-  unsigned char* result = nullptr;
-  // Bytes of that block: at least what the last result needed. The block
-  // is reused by the next call that fits, and given back by FreeMem or
-  // when slack says it has long been too large.
-  std::size_t held = 0;
-  // Bytes from the block's start that may be other than zero: the rest of
-  // the block is zero, so a result need only clear what an earlier, longer
-  // one left behind.
-  std::size_t dirty = 0;
-  heap::Slack slack;
+  Base64Codec() = default;
+  Base64Codec(const Base64Codec&) = delete;
+  Base64Codec& operator=(const Base64Codec&) = delete;
+
+  // The codec's block, the last result at its start; it holds none when
+  // the block is null. A result is valid until the next call.
+  KeptBlock result;
 
   // NUL-terminated text, or null.
   const char* Encode(const void* data, int32_t count) noexcept;
@@ -39,8 +34,6 @@ struct Base64Codec {
   // and the old one comes back through *retired, to be freed after.
   unsigned char* Reserve(std::size_t size, const void* input, std::size_t input_size,
                          unsigned char** retired) noexcept;
-  // Makes the size bytes of a result of `written` bytes zero after it.
-  void ClearAfter(std::size_t written, std::size_t size) noexcept;
 };
 
 }  // namespace vorn

@@ -32,31 +32,6 @@ inline bool Within(const void* p, const void* block, std::size_t size) noexcept 
   return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block) < size;
 }
 
-// When a block kept from call to call goes back to the heap: once it has
-// been more than four times the size needed, and 64 KiB more, for eight
-// calls in a row. A host that alternates large and small calls keeps its
-// large block; one that has moved on to small calls gets the memory back.
-class Slack {
- public:
-  static constexpr std::size_t kFactor = 4;
-  static constexpr std::size_t kMargin = 64 << 10;
-  static constexpr int kCalls = 8;
-
-  // Counts one call that needed `needed` bytes of the `held` ones; true
-  // when the block should be given back now (the count starts over then).
-  bool TooLarge(std::size_t held, std::size_t needed) noexcept {
-    const bool oversized = held / kFactor > needed && held - needed > kMargin;
-    calls_ = oversized ? calls_ + 1 : 0;
-    if (calls_ < kCalls) return false;
-    calls_ = 0;
-    return true;
-  }
-  void Reset() noexcept { calls_ = 0; }
-
- private:
-  int calls_ = 0;
-};
-
 }  // namespace heap
 }  // namespace vorn
 

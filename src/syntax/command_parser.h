@@ -15,6 +15,17 @@
 #pragma GCC visibility push(hidden)
 #endif
 
+// The calling convention of the operations the exports hand on to. In
+// 32-bit x86 code they take their first three arguments in registers, so
+// that an export passes its arguments on with fewer stores to the stack and
+// the operation reads fewer back (about 1 ns of the 25 an expression takes
+// in the 32-bit parse walk).
+#if defined(__i386__) && defined(__GNUC__)
+#define VORN_PARSER_CC __attribute__((regparm(3)))
+#else
+#define VORN_PARSER_CC
+#endif
+
 namespace vorn {
 
 struct CommandParser {
@@ -61,18 +72,21 @@ struct CommandParser {
 
  private:
   // GetExpression and GetToken with each pair of searches.
-  static int32_t StepPlain(CommandParser* p, const char** expression, int32_t* expressionLength,
-                           int32_t step) noexcept;
-  static int32_t SplitPlain(const char* expression, int32_t length, const char** name,
-                            int32_t* nameLength, const char** value,
-                            int32_t* valueLength) noexcept;
+  VORN_PARSER_CC static int32_t StepPlain(CommandParser* p, const char** expression,
+                                          int32_t* expressionLength, int32_t step) noexcept;
+  VORN_PARSER_CC static int32_t SplitPlain(const char* expression, int32_t length,
+                                           const char** name, int32_t* nameLength,
+                                           const char** value, int32_t* valueLength) noexcept;
 #if VORN_SCAN_HAVE_SSE2
-  VORN_SCAN_WITH_SSE2 static int32_t StepSse2(CommandParser* p, const char** expression,
-                                              int32_t* expressionLength, int32_t step) noexcept;
-  VORN_SCAN_WITH_SSE2 static int32_t SplitSse2(const char* expression, int32_t length,
-                                               const char** name, int32_t* nameLength,
-                                               const char** value,
-                                               int32_t* valueLength) noexcept;
+  VORN_PARSER_CC VORN_SCAN_WITH_SSE2 static int32_t StepSse2(CommandParser* p,
+                                                             const char** expression,
+                                                             int32_t* expressionLength,
+                                                             int32_t step) noexcept;
+  VORN_PARSER_CC VORN_SCAN_WITH_SSE2 static int32_t SplitSse2(const char* expression,
+                                                              int32_t length, const char** name,
+                                                              int32_t* nameLength,
+                                                              const char** value,
+                                                              int32_t* valueLength) noexcept;
 #endif
 #if VORN_SCAN_HAVE_NEON
   static int32_t StepNeon(CommandParser* p, const char** expression, int32_t* expressionLength,

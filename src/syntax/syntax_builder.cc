@@ -46,6 +46,30 @@ inline void CopyShort(char* out, const char* p, std::size_t n) noexcept {
 
 constexpr int32_t kShort = 32;
 
+// Bytes of a token: the name, "=", a quotation mark, the value, a quotation
+// mark and a space.
+inline int64_t TokenSize(int32_t nameLength, int32_t valueLength) noexcept {
+  return static_cast<int64_t>(nameLength) + valueLength + 4;
+}
+
+// Writes a token at out, the name and the value by name(out) and value(out),
+// each returning the end of what it wrote.
+template <typename PutName, typename PutValue>
+inline void WriteToken(char* out, PutName name, PutValue value) noexcept {
+  out = name(out);
+  out[0] = delim::kEquals;
+  out[1] = delim::kQuote;
+  out = value(out + 2);
+  out[0] = delim::kQuote;
+  out[1] = delim::kSpace;
+}
+
+// How many of the n bytes at offset `at` lie before end, the end of the text
+// a host saw; those after it read as the zeros that followed the text.
+inline std::size_t LiveBytes(std::size_t at, std::size_t n, std::size_t end) noexcept {
+  return at >= end ? 0 : std::min(n, end - at);
+}
+
 }  // namespace
 
 SyntaxBuilder::~SyntaxBuilder() { SyntaxFreeMem(); }
@@ -53,47 +77,43 @@ SyntaxBuilder::~SyntaxBuilder() { SyntaxFreeMem(); }
 bool SyntaxBuilder::Grow(int64_t step) noexcept {
   const int64_t grown = static_cast<int64_t>(capacity) + step;
   if (grown > INT32_MAX) return false;
-  if (grown > reserved_) {
+  const int64_t reserved = static_cast<int64_t>(block_.size());
+  if (grown > reserved) {
     // Twice the block when the heap grants it, otherwise just what the
     // rule needs.
-    int64_t size = std::min<int64_t>(2 * static_cast<int64_t>(reserved_), INT32_MAX);
-    void* block = size > grown ? heap::Realloc(block_, static_cast<std::size_t>(size)) : nullptr;
-    if (block == nullptr) {
-      size = grown;
-      block = heap::Realloc(block_, static_cast<std::size_t>(size));
-      if (block == nullptr) return false;
+    const int64_t twice = std::min<int64_t>(2 * reserved, INT32_MAX);
+    if (!(twice > grown && block_.Resize(static_cast<std::size_t>(twice))) &&
+        !block_.Resize(static_cast<std::size_t>(grown))) {
+      return false;
     }
-    block_ = buffer = static_cast<char*>(block);
-    reserved_ = static_cast<int32_t>(size);
-    dirty_ = reserved_;  // the new bytes hold anything
+    buffer = block_.chars();
   }
   capacity = static_cast<int32_t>(grown);
   return true;
 }
 
 std::size_t SyntaxBuilder::OffsetOf(const char* p) const noexcept {
-  if (!heap::Within(p, block_, static_cast<std::size_t>(reserved_))) return kOutside;
-  return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_);
+  if (!block_.Holds(p)) return kOutside;
+  return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_.data());
 }
 
-char* SyntaxBuilder::Put(char* out, const char* p, int32_t n, std::size_t at,
-                         int32_t end) const noexcept {
-  std::size_t live = static_cast<std::size_t>(n);
+char* SyntaxBuilder::Put(char* out, const char* p, int32_t n, const char* block, std::size_t at,
+                         int32_t end) noexcept {
+  const std::size_t size = static_cast<std::size_t>(n);
+  std::size_t live = size;
   if (at != kOutside) {
-    p = block_ + at;
-    const std::size_t text = static_cast<std::size_t>(end);
-    live = at >= text ? 0 : std::min(live, text - at);
-    std::memset(out + live, 0, static_cast<std::size_t>(n) - live);
+    p = block + at;
+    live = LiveBytes(at, size, static_cast<std::size_t>(end));
   }
-  // Bytes before end never overlap what this call writes, which starts there.
-  std::memcpy(out, p, live);
+  std::memmove(out, p, live);
+  std::memset(out + live, 0, size - live);
   return out + n;
 }
 
 int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept {
   // The text before is over, whatever follows.
   const int32_t end = length;
-  dirty_ = std::max(dirty_, length);
+  block_.Wrote(static_cast<std::size_t>(length));
   const int32_t needed_before = capacity;
   buffer = nullptr;
   capacity = 0;
@@ -107,38 +127,18 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
   if (size > INT32_MAX) return VORN_ERR_MISSING;
   const int32_t first = static_cast<int32_t>(size);
 
+  // The name may be the text before, or a part of it.
   const std::size_t at = OffsetOf(name);
-  if (block_ != nullptr && reserved_ >= first &&
-      !slack_.TooLarge(static_cast<std::size_t>(reserved_),
-                       static_cast<std::size_t>(std::max(needed_before, first)))) {
-    // The name may be the text before: move what is left of it to the front.
-    std::size_t live = static_cast<std::size_t>(nameLength);
-    const char* from = name;
-    if (at != kOutside) {
-      from = block_ + at;
-      live = at >= static_cast<std::size_t>(end)
-                 ? 0
-                 : std::min(live, static_cast<std::size_t>(end) - at);
-    }
-    std::memmove(block_, from, live);
-    std::memset(block_ + live, 0, static_cast<std::size_t>(nameLength) - live);
+  if (block_.Keeps(static_cast<std::size_t>(std::max(needed_before, first)))) {
+    Put(block_.chars(), name, nameLength, block_.chars(), at, end);
   } else {
-    char* fresh = static_cast<char*>(heap::Calloc(static_cast<std::size_t>(first)));
-    if (fresh != nullptr) {
-      if (at != kOutside) {
-        Put(fresh, name, nameLength, at, end);
-      } else if (nameLength > 0) {
-        std::memcpy(fresh, name, static_cast<std::size_t>(nameLength));
-      }
-    }
-    heap::Free(block_);
-    slack_.Reset();
-    block_ = fresh;
-    reserved_ = fresh != nullptr ? first : 0;
-    dirty_ = 0;
-    if (fresh == nullptr) return VORN_ERR_MISSING;
+    char* old = reinterpret_cast<char*>(block_.Release());
+    const bool fresh = block_.Fresh(static_cast<std::size_t>(first));
+    if (fresh) Put(block_.chars(), name, nameLength, old, at, end);
+    heap::Free(old);
+    if (!fresh) return VORN_ERR_MISSING;
   }
-  buffer = block_;
+  buffer = block_.chars();
   capacity = first;
   buffer[nameLength] = delim::kOpen;
   length = nameLength + 1;
@@ -147,24 +147,22 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
 
 int32_t SyntaxBuilder::AddToken(const char* name, int32_t nameLength, const char* value,
                                 int32_t valueLength) noexcept {
-  // name, "=", quotation mark, value, quotation mark, space
-  const int64_t grown_length = static_cast<int64_t>(length) + nameLength + valueLength + 4;
-  const std::size_t room = static_cast<std::size_t>(reserved_);
+  const int64_t n = TokenSize(nameLength, valueLength);
   if (static_cast<uint32_t>(nameLength) <= kShort && static_cast<uint32_t>(valueLength) <= kShort &&
-      grown_length < capacity && name != nullptr && value != nullptr &&
-      !heap::Within(name, block_, room) && !heap::Within(value, block_, room)) {
+      HasRoom(n, kFreeAfterToken) && name != nullptr && value != nullptr &&
+      !block_.Holds(name) && !block_.Holds(value)) {
     // The usual token: short pieces from the host's memory, room enough.
-    char* out = buffer + length;
-    CopyShort(out, name, static_cast<std::size_t>(nameLength));
-    out += nameLength;
-    out[0] = delim::kEquals;
-    out[1] = delim::kQuote;
-    out += 2;
-    CopyShort(out, value, static_cast<std::size_t>(valueLength));
-    out += valueLength;
-    out[0] = delim::kQuote;
-    out[1] = delim::kSpace;
-    length = static_cast<int32_t>(grown_length);
+    WriteToken(
+        buffer + length,
+        [&](char* out) {
+          CopyShort(out, name, static_cast<std::size_t>(nameLength));
+          return out + nameLength;
+        },
+        [&](char* out) {
+          CopyShort(out, value, static_cast<std::size_t>(valueLength));
+          return out + valueLength;
+        });
+    length += static_cast<int32_t>(n);
     return VORN_OK;
   }
   return AppendToken(name, nameLength, value, valueLength);
@@ -176,59 +174,47 @@ int32_t SyntaxBuilder::AppendToken(const char* name, int32_t nameLength, const c
       valueLength < 0) {
     return VORN_ERR_MISSING;
   }
-  const int64_t n = static_cast<int64_t>(nameLength) + valueLength + 4;
-  const int64_t grown_length = length + n;
-  if (grown_length > INT32_MAX) return VORN_ERR_MISSING;
+  const int64_t n = TokenSize(nameLength, valueLength);
+  if (length + n > INT32_MAX) return VORN_ERR_MISSING;
   // Either piece may lie in the block, which growth may move.
   const std::size_t name_at = OffsetOf(name);
   const std::size_t value_at = OffsetOf(value);
-  if (grown_length >= capacity && !Grow(GrowthStep(n))) return VORN_ERR_MISSING;
-  char* out = Put(buffer + length, name, nameLength, name_at, length);
-  *out++ = delim::kEquals;
-  *out++ = delim::kQuote;
-  out = Put(out, value, valueLength, value_at, length);
-  *out++ = delim::kQuote;
-  *out = delim::kSpace;
-  length = static_cast<int32_t>(grown_length);
+  if (!HasRoom(n, kFreeAfterToken) && !Grow(GrowthStep(n))) return VORN_ERR_MISSING;
+  const char* block = block_.chars();
+  WriteToken(
+      buffer + length,
+      [&](char* out) { return Put(out, name, nameLength, block, name_at, length); },
+      [&](char* out) { return Put(out, value, valueLength, block, value_at, length); });
+  length += static_cast<int32_t>(n);
   return VORN_OK;
 }
 
 int32_t SyntaxBuilder::AddContent(const char* data, int32_t count) noexcept {
   if (buffer == nullptr || data == nullptr || count < 0) return VORN_ERR_MISSING;
-  const int64_t grown_length = static_cast<int64_t>(length) + count;
-  if (grown_length > INT32_MAX) return VORN_ERR_MISSING;
+  if (static_cast<int64_t>(length) + count > INT32_MAX) return VORN_ERR_MISSING;
   const std::size_t at = OffsetOf(data);
-  // Raw content keeps one spare byte in its room check.
-  if (grown_length + 1 >= capacity && !Grow(GrowthStep(count))) return VORN_ERR_MISSING;
-  Put(buffer + length, data, count, at, length);
-  length = static_cast<int32_t>(grown_length);
+  if (!HasRoom(count, kFreeAfterContent) && !Grow(GrowthStep(count))) return VORN_ERR_MISSING;
+  Put(buffer + length, data, count, block_.chars(), at, length);
+  length += count;
   return VORN_OK;
 }
 
 const char* SyntaxBuilder::GetSyntaxStr() noexcept {
   if (buffer == nullptr) return nullptr;
-  if (static_cast<int64_t>(length) + 1 >= capacity && !Grow(kClosingGrowth)) {
-    return nullptr;
-  }
+  if (!HasRoom(2, kFreeAfterClose) && !Grow(kClosingGrowth)) return nullptr;
   buffer[length] = delim::kClose;
   buffer[length + 1] = delim::kEnd;
   length += 2;
   // Zeros from the NUL's end up to capacity, as in a block fresh from the heap.
-  dirty_ = std::max(dirty_, length);
-  const int32_t clean = std::min(dirty_, capacity);
-  if (clean > length) std::memset(buffer + length, 0, static_cast<std::size_t>(clean - length));
-  if (dirty_ <= capacity) dirty_ = length;
+  block_.ClearAfter(static_cast<std::size_t>(length), static_cast<std::size_t>(capacity));
   return buffer;
 }
 
 void SyntaxBuilder::SyntaxFreeMem() noexcept {
-  heap::Free(block_);
-  block_ = buffer = nullptr;
+  block_.Free();
+  buffer = nullptr;
   capacity = 0;
   length = 0;
-  reserved_ = 0;
-  dirty_ = 0;
-  slack_.Reset();
 }
 
 }  // namespace vorn

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/heap.h"
+#include "common/kept_block.h"
 
 namespace vorn {
 
@@ -16,6 +16,13 @@ class SyntaxBuilder {
   static constexpr int32_t kSmallestGrowth = 5120;
   static constexpr int32_t kGrowthSlack = 16;
   static constexpr int32_t kClosingGrowth = 16;
+  // Bytes of capacity an append must leave free, or the text grows first:
+  // one after a token, two after raw content, none after the closing ")"
+  // and NUL. Hosts see capacity in the zeros after the text, so the margins
+  // are those of the growth rule, odd as they are.
+  static constexpr int32_t kFreeAfterToken = 1;
+  static constexpr int32_t kFreeAfterContent = 2;
+  static constexpr int32_t kFreeAfterClose = 0;
 
   SyntaxBuilder() = default;
   SyntaxBuilder(const SyntaxBuilder&) = delete;
@@ -41,6 +48,10 @@ class SyntaxBuilder {
   int32_t length = 0;
 
  private:
+  // Whether n more bytes fit with `free` bytes of capacity left after them.
+  bool HasRoom(int64_t n, int32_t free) const noexcept {
+    return static_cast<int64_t>(capacity) - length - n >= free;
+  }
   // Enlarges capacity by step bytes; on failure nothing changes.
   bool Grow(int64_t step) noexcept;
   // AddToken for every case but short pieces from outside the block that
@@ -52,25 +63,22 @@ class SyntaxBuilder {
                       int32_t valueLength) noexcept;
   // Offset of p in the block, or kOutside.
   std::size_t OffsetOf(const char* p) const noexcept;
-  // Copies n bytes to out from p, or from the block at offset `at` when p
-  // lies in it: its bytes from `end` on are then the zeros a host saw
-  // there, whatever this call has written since.
-  char* Put(char* out, const char* p, int32_t n, std::size_t at, int32_t end) const noexcept;
+  // Copies the n bytes of a piece to out, which may overlap them: from p,
+  // or when p lay in `block` at offset `at`, from there, where its bytes
+  // from `end` on are the zeros a host saw there, whatever has been written
+  // since. Returns out + n.
+  static char* Put(char* out, const char* p, int32_t n, const char* block, std::size_t at,
+                   int32_t end) noexcept;
 
   static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
 
   // The block behind buffer, kept while no text is started so that the
-  // next one reuses it. Its reserved_ bytes are capacity or more: capacity
-  // follows the growth rule, while the block grows at least twofold so that
-  // a long text is not copied on every growth.
-  char* block_ = nullptr;
-  int32_t reserved_ = 0;
-  // Every byte of the block from here or from length on, whichever is
-  // further, is zero. The bytes between length and capacity, all a host can
-  // see besides the text, are zeroed when the text is handed out, and only
-  // those that are not zero yet.
-  int32_t dirty_ = 0;
-  heap::Slack slack_;
+  // next one reuses it. It holds capacity bytes or more: capacity follows
+  // the growth rule, while the block grows at least twofold so that a long
+  // text is not copied on every growth. The bytes between length and
+  // capacity, all a host can see besides the text, are zeroed when the text
+  // is handed out, and only those an earlier text wrote.
+  KeptBlock block_;
 };
 
 }  // namespace vorn

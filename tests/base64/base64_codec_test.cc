@@ -105,7 +105,7 @@ class Base64CodecTest : public ::testing::Test {
  protected:
   void TearDown() override {
     codec_.FreeMem();
-    EXPECT_EQ(nullptr, codec_.result);
+    EXPECT_EQ(nullptr, codec_.result.data());
     EXPECT_EQ(0u, heap_.live_blocks());
     EXPECT_EQ(0, heap_.foreign_frees());
   }
@@ -120,7 +120,7 @@ class Base64CodecTest : public ::testing::Test {
       ADD_FAILURE() << "encoding " << bytes.size() << " bytes gave null";
       return std::string();
     }
-    EXPECT_EQ(static_cast<const void*>(text), codec_.result);
+    EXPECT_EQ(static_cast<const void*>(text), codec_.result.data());
     EXPECT_EQ(before + 1, heap_.request_count());
     EXPECT_EQ(1u, heap_.live_blocks());
     const std::size_t block = heap_.BlockSize(text);
@@ -150,7 +150,7 @@ class Base64CodecTest : public ::testing::Test {
       ADD_FAILURE() << "decoding gave null";
       return Bytes();
     }
-    EXPECT_EQ(bytes, codec_.result);
+    EXPECT_EQ(bytes, codec_.result.data());
     EXPECT_EQ(before + 1, heap_.request_count());
     EXPECT_EQ(1u, heap_.live_blocks());
     const std::size_t block = heap_.BlockSize(bytes);
@@ -323,7 +323,7 @@ TEST_F(Base64CodecTest, EachCallReleasesThePreviousResult) {
   Encode("");
   Encode(Ramp(500));
   codec_.FreeMem();
-  EXPECT_EQ(nullptr, codec_.result);
+  EXPECT_EQ(nullptr, codec_.result.data());
   EXPECT_EQ(0u, heap_.live_blocks());
   codec_.FreeMem();
   EXPECT_EQ(0u, heap_.live_blocks());
@@ -357,7 +357,7 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
     const int before = heap_.request_count();
     EXPECT_EQ(nullptr, codec_.Encode(c.data, c.count));
     // Refused for its arguments: the previous result is left as it was.
-    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result.data()));
     EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
@@ -368,7 +368,7 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
   EXPECT_EQ(static_cast<std::size_t>(size(largest)), heap_.requests().back().size);
   EXPECT_FALSE(heap_.requests().back().granted);
   // Memory ran out: the codec holds nothing.
-  EXPECT_EQ(nullptr, codec_.result);
+  EXPECT_EQ(nullptr, codec_.result.data());
   EXPECT_EQ(0u, heap_.live_blocks());
 }
 
@@ -382,7 +382,7 @@ TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
     int32_t n = bad;
     EXPECT_EQ(nullptr, codec_.Decode(text, &n));
     EXPECT_EQ(0, n);
-    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+    EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result.data()));
     EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
@@ -391,7 +391,7 @@ TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
   EXPECT_EQ(nullptr, codec_.Decode(nullptr, &n));
   EXPECT_EQ(0, n);
   EXPECT_EQ(nullptr, codec_.Decode(text, nullptr));
-  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result));
+  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result.data()));
   EXPECT_EQ(1u, heap_.live_blocks());
 
   // The largest length still asks for its buffer, which here is refused.
@@ -415,14 +415,14 @@ TEST_F(Base64CodecTest, NoBytesNeedNoPointer) {
   ASSERT_NE(nullptr, bytes);
   EXPECT_EQ(0, n);
   EXPECT_EQ(0, bytes[0]);
-  EXPECT_EQ(bytes, codec_.result);
+  EXPECT_EQ(bytes, codec_.result.data());
   EXPECT_EQ(1u, heap_.live_blocks());
 }
 
 TEST_F(Base64CodecTest, FailedAllocationGivesNull) {
   heap_.FailAt(1);
   EXPECT_EQ(nullptr, codec_.Encode("foobar", 6));
-  EXPECT_EQ(nullptr, codec_.result);
+  EXPECT_EQ(nullptr, codec_.result.data());
   EXPECT_EQ(1, heap_.request_count());
 
   // The next request succeeds; the one after (a larger block) fails,
@@ -433,7 +433,7 @@ TEST_F(Base64CodecTest, FailedAllocationGivesNull) {
   int32_t n = 40;
   EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
   EXPECT_EQ(0, n);
-  EXPECT_EQ(nullptr, codec_.result);
+  EXPECT_EQ(nullptr, codec_.result.data());
   EXPECT_EQ(0u, heap_.live_blocks());
 
   heap_.FailAt(5, /*for_good=*/true);

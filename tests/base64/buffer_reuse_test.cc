@@ -85,25 +85,26 @@ TEST(Base64BufferReuse, GivesTheBlockBackOnlyWhenLongTooLarge) {
   const std::vector<unsigned char> data = Pattern(1 << 20);
   const std::size_t big = EncodeSize(data.size());
   ASSERT_NE(nullptr, codec.Encode(data.data(), static_cast<int32_t>(data.size())));
-  for (int round = 0; round < 20; ++round) {
-    for (int small = 0; small < heap::Slack::kCalls - 1; ++small) {
+  for (int round = 0; round < 3; ++round) {
+    for (int small = 0; small < KeptBlock::kSmallCalls - 1; ++small) {
       ASSERT_NE(nullptr, codec.Encode(data.data(), 1024));
     }
     ASSERT_NE(nullptr, codec.Encode(data.data(), static_cast<int32_t>(data.size())));
   }
   EXPECT_EQ(1, heap.request_count());
   EXPECT_EQ(big, heap.live_bytes());
-  // Small results only: the eighth in a row goes into a block of its size.
-  for (int small = 1; small <= heap::Slack::kCalls; ++small) {
+  // Small results only: the last of kSmallCalls in a row goes into a block
+  // of its size.
+  for (int small = 1; small <= KeptBlock::kSmallCalls; ++small) {
     const char* text = codec.Encode(data.data(), 1024);
     ASSERT_NE(nullptr, text);
-    EXPECT_EQ(small < heap::Slack::kCalls ? big : EncodeSize(1024), heap.live_bytes()) << small;
+    EXPECT_EQ(small < KeptBlock::kSmallCalls ? big : EncodeSize(1024), heap.live_bytes()) << small;
   }
   EXPECT_EQ(2, heap.request_count());
   // A block larger than needed by less than the margin is kept for good.
-  const std::size_t near = EncodeSize(1024) + heap::Slack::kMargin / 2;
-  for (int i = 0; i < 3 * heap::Slack::kCalls; ++i) {
-    ASSERT_NE(nullptr, codec.Encode(data.data(), 3 * static_cast<int32_t>(near) / 4));
+  const std::size_t near = EncodeSize(1024) + KeptBlock::kMargin / 2;
+  ASSERT_NE(nullptr, codec.Encode(data.data(), 3 * static_cast<int32_t>(near) / 4));
+  for (int i = 0; i < 3 * KeptBlock::kSmallCalls; ++i) {
     ASSERT_NE(nullptr, codec.Encode(data.data(), 0));
   }
   EXPECT_EQ(3, heap.request_count());
@@ -143,11 +144,11 @@ TEST(Base64BufferReuse, RefusalsKeepTheResultFailuresReleaseIt) {
       EXPECT_EQ(0, n);
     }
     if (c.refused) {
-      EXPECT_EQ(reinterpret_cast<const unsigned char*>(before), codec.result);
+      EXPECT_EQ(reinterpret_cast<const unsigned char*>(before), codec.result.data());
       EXPECT_STREQ("ERER", before);
       EXPECT_EQ(1u, heap.live_blocks());
     } else {
-      EXPECT_EQ(nullptr, codec.result);
+      EXPECT_EQ(nullptr, codec.result.data());
       EXPECT_EQ(0u, heap.live_blocks());
     }
     heap.FailAt(0);

@@ -89,7 +89,7 @@ class Exchange {
   // The heap holds exactly the families' blocks, each large enough for what
   // its family believes (the builder may reserve more than its capacity).
   void CheckBlocks() {
-    const std::size_t expected = (g_builder.buffer != nullptr) + (g_codec.result != nullptr);
+    const std::size_t expected = (g_builder.buffer != nullptr) + (g_codec.result.data() != nullptr);
     EXPECT_EQ(expected, heap_.live_blocks());
     EXPECT_EQ(0, heap_.foreign_frees());
     EXPECT_EQ(model_.started, g_builder.buffer != nullptr);

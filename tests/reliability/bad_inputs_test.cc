@@ -72,7 +72,7 @@ TEST_F(BadInputs, CodecRefusesNullsAndNegativeLengthsUnasked) {
   const unsigned char data[3] = {'f', 'o', 'o'};
   ASSERT_NE(nullptr, VORN_Base64Encode(data, 3));
   EXPECT_EQ(nullptr, VORN_Base64Encode(nullptr, 3));
-  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(g_codec.result));  // left as it was
+  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(g_codec.result.data()));  // left as it was
   EXPECT_EQ(nullptr, VORN_Base64Encode(data, -1));
   EXPECT_EQ(nullptr, VORN_Base64Encode(data, INT32_MIN));
 

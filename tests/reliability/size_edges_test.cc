@@ -61,7 +61,7 @@ TEST(SizeEdges, EncodeAsksForItsBlockOrRefusesUnasked) {
     TestHeap heap;
     heap.RefuseAbove(kRefuseAbove);
     EXPECT_EQ(nullptr, codec.Encode(data, count));
-    EXPECT_EQ(nullptr, codec.result);
+    EXPECT_EQ(nullptr, codec.result.data());
     ExpectCodecRequest(heap, EncodeBlock(count));
     EXPECT_EQ(0u, heap.live_blocks());
   }
@@ -77,7 +77,7 @@ TEST(SizeEdges, DecodeAsksForNPlusOneOrRefusesUnasked) {
     int32_t length = n;
     EXPECT_EQ(nullptr, codec.Decode(text, &length));
     EXPECT_EQ(0, length);
-    EXPECT_EQ(nullptr, codec.result);
+    EXPECT_EQ(nullptr, codec.result.data());
     ExpectCodecRequest(heap, DecodeBlock(n));
     EXPECT_EQ(0u, heap.live_blocks());
   }

@@ -160,9 +160,9 @@ TEST_F(BuilderGrowth, ARefusedReserveFallsBackToTheRulesSize) {
 }
 
 // A new text reuses the block, also a large one, with only zeros after the
-// new text where the old one was; after eight small texts in a row the
-// next one gets a block of its own size, and SyntaxFreeMem gives the block
-// back at once.
+// new text where the old one was; after as many small texts in a row as the
+// kept block allows the next one gets a block of its own size, and
+// SyntaxFreeMem gives the block back at once.
 TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
   const std::string data(1 << 20, 'b');
   Model m;
@@ -171,7 +171,7 @@ TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
   const std::size_t big = heap_.BlockSize(b_.buffer);
   largest_ = static_cast<std::size_t>(b_.capacity);
   const int requests = heap_.request_count();
-  for (int text = 1; text <= heap::Slack::kCalls + 1; ++text) {
+  for (int text = 1; text <= KeptBlock::kSmallCalls + 1; ++text) {
     SCOPED_TRACE(text);
     ASSERT_EQ(0, b_.AddCommand("SMALL", 5));
     m.Command("SMALL");
@@ -182,14 +182,18 @@ TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
     m.Close();
     ExpectLike(m);
     EXPECT_EQ(1u, heap_.live_blocks());
-    EXPECT_EQ(text <= heap::Slack::kCalls ? big : 5120u, heap_.live_bytes());
+    EXPECT_EQ(text <= KeptBlock::kSmallCalls ? big : 5120u, heap_.live_bytes());
   }
   EXPECT_EQ(requests + 1, heap_.request_count());
-  // Large and small texts in turn keep the large block.
-  for (int text = 0; text < 4 * heap::Slack::kCalls; ++text) {
+  // A large text among as many small ones as the bound allows keeps the
+  // large block, round after round.
+  for (int round = 0; round < 3; ++round) {
     ASSERT_EQ(0, b_.AddCommand("T", 1));
-    const int32_t n = text % 2 == 0 ? static_cast<int32_t>(data.size()) : 10;
-    ASSERT_EQ(0, b_.AddContent(data.data(), n));
+    ASSERT_EQ(0, b_.AddContent(data.data(), static_cast<int32_t>(data.size())));
+    for (int text = 1; text < KeptBlock::kSmallCalls; ++text) {
+      ASSERT_EQ(0, b_.AddCommand("T", 1));
+      ASSERT_EQ(0, b_.AddContent(data.data(), 10));
+    }
   }
   EXPECT_EQ(requests + 2, heap_.request_count());
   b_.SyntaxFreeMem();
