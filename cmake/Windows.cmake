@@ -83,7 +83,9 @@ if(MINGW)
 
   # The DLL, its import library and the header are installed with the
   # other targets; these two belong to Windows alone.
-  install(FILES ${vorn_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-  install(FILES ${vorn_def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-    RENAME VORN_Utils.def)
+  if(VORN_INSTALL)
+    install(FILES ${vorn_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+    install(FILES ${vorn_def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+      RENAME VORN_Utils.def)
+  endif()
 endif()
