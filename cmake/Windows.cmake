@@ -91,7 +91,9 @@ if(MINGW AND VORN_UTILS_SHARED)
 
   # The DLL, VORN_Utils.lib and the header are installed with the other
   # targets; these two belong to Windows alone.
-  install(FILES ${vorn_gnu_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-  install(FILES ${vorn_def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-    RENAME VORN_Utils.def)
+  if(VORN_INSTALL)
+    install(FILES ${vorn_gnu_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+    install(FILES ${vorn_def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+      RENAME VORN_Utils.def)
+  endif()
 endif()

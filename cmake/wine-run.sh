@@ -1,11 +1,12 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # wine-run.sh [--win32|--win64] PREFIX PROGRAM [ARGUMENT...]
 #
 # Runs a Windows program under Wine in PREFIX, a 32-bit prefix (the
 # default) or a 64-bit one, creating the prefix on first use. Quiet (no
 # debug channels, no Mono or Gecko installer), reads nothing from the
 # terminal, and gives up after VORN_WINE_TIMEOUT seconds (300 unless set).
-# Exits with the program's status.
+# Exits with the program's status. What the program writes comes out as it
+# writes it.
 #
 # "wine-run.sh [--win64] PREFIX --init" creates the prefix if needed and
 # starts Wine's own background processes (services and device drivers)
@@ -49,16 +50,30 @@ fi
 # "ShellExecuteEx failed". None of the program's code has run then, so
 # that one failure is tried once more; anything else the program does,
 # a crash included, is its result.
+#
+# The program writes into files, never into a pipe of the caller's: the
+# Wine processes it may start in the background keep what it was given
+# open, and a reader of a pipe (ctest, for one) would wait for them. What
+# it writes is passed on as it comes, so a program that hangs shows how far
+# it got.
 out=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$out" "$errors"' EXIT
 for try in 1 2; do
+  : >"$out"
+  : >"$errors"
+  timeout -k 5 "${VORN_WINE_TIMEOUT:-300}" wine "$@" </dev/null >"$out" 2>"$errors" &
+  program=$!
+  tail -q -s 0.1 --pid=$program -n +1 -f "$out" &
+  copy_out=$!
+  tail -q -s 0.1 --pid=$program -n +1 -f "$errors" >&2 &
+  copy_errors=$!
   status=0
-  timeout -k 5 "${VORN_WINE_TIMEOUT:-300}" wine "$@" </dev/null >"$out" 2>"$errors" || status=$?
+  wait $program || status=$?
+  wait $copy_out $copy_errors
   if [ "$status" -ne 0 ] && [ "$try" -eq 1 ] && grep -q "ShellExecuteEx failed" "$out" "$errors"; then
+    echo "wine-run.sh: Wine's loader did not start $1; starting it once more" >&2
     continue
   fi
-  cat "$out"
-  cat "$errors" >&2
   exit "$status"
 done

@@ -29,8 +29,13 @@ done
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 4 ] || jobs=4  # three small targets gain nothing from more
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$jobs" >/dev/null
+mkdir -p build/logs
+log=build/logs/$preset.build.log
+if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "== the $preset build failed; the whole log is $log" >&2
+  exit 1
+fi
 
 mkdir -p build/fuzz-artifacts
 for target in "${targets[@]}"; do

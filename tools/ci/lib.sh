@@ -1,4 +1,30 @@
-# Helpers shared by the test stages. Source it; do not run it.
+# Helpers shared by the test stages. Source it first thing in a stage; do
+# not run it. From then on the stage stops at the first failing command, and
+# it runs at the top of the checkout.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+
+# What the builds print goes to build/logs/ (one file per step, the newest
+# run of it); a failing step shows the end of its log.
+VORN_LOG_DIR=$PWD/build/logs
+
+# logged NAME COMMAND...: runs COMMAND with its output in
+# build/logs/NAME.log; when it fails, prints the command, the end of the log
+# and where the whole log is, and fails.
+logged() {
+  local name=$1
+  shift
+  mkdir -p "$VORN_LOG_DIR"
+  local log=$VORN_LOG_DIR/$name.log
+  local status=0
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "== FAILED ($status): $*" >&2
+    echo "== the end of ${log#"$PWD"/}:" >&2
+    tail -n 40 "$log" >&2
+    return "$status"
+  fi
+}
 
 # Installs the Debian packages that are missing (as root, or through sudo).
 # With --with-recommends first, their recommended packages come too.
@@ -18,10 +44,11 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   echo "== installing: ${missing[*]}"
   if [ -z "${VORN_APT_UPDATED:-}" ]; then
-    $sudo apt-get update -qq
+    logged apt-update $sudo apt-get update -qq || return
     export VORN_APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $recommends "${missing[@]}" >/dev/null
+  logged apt-install $sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq $recommends "${missing[@]}"
 }
 
 # Adds the i386 architecture (for 32-bit Wine) when it is not there yet.
@@ -35,13 +62,29 @@ ensure_i386() {
 
 njobs() { nproc 2>/dev/null || echo 2; }
 
-# Configures, builds and runs ctest for one preset.
+# Configures and builds preset $1; the remaining arguments go to the build
+# (--target NAME builds only that). Logs: build/logs/PRESET.configure.log
+# and PRESET.build.log.
+build_preset() {
+  local preset=$1
+  shift
+  local start=$SECONDS
+  echo "== $preset: configure, build $*"
+  logged "$preset.configure" cmake --preset "$preset" || return
+  logged "$preset.build" cmake --build --preset "$preset" -j "$(njobs)" "$@"
+  echo "== $preset: built in $((SECONDS - start)) s"
+}
+
+# Configures, builds and runs ctest for one preset; the remaining arguments
+# go to ctest (-L LABEL, -LE LABEL, ...).
 run_preset() {
   local preset=$1
-  echo "== $preset: configure, build, test"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
-  ctest --preset "$preset" -j "$(njobs)"
+  shift
+  build_preset "$preset" || return
+  local start=$SECONDS
+  echo "== $preset: test $*"
+  ctest --preset "$preset" -j "$(njobs)" "$@"
+  echo "== $preset: tested in $((SECONDS - start)) s"
 }
 
 # Lets the Windows preset $2 run its tests in the Wine prefix of preset $1
@@ -61,11 +104,7 @@ share_wine_prefix() {
 run_wine_preset() {
   local preset=$1 arch=$2
   shift 2
-  local start=$SECONDS
-  echo "== $preset: configure, build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(njobs)" >/dev/null
-  echo "== $preset: built in $((SECONDS - start)) s"
+  build_preset "$preset" || return
   (
     start=$SECONDS
     export WINEPREFIX="$PWD/build/$preset/wineprefix"
@@ -74,7 +113,7 @@ run_wine_preset() {
     wineserver -p
     trap 'wineserver -k || true' EXIT
     cmake/wine-run.sh "--$arch" "$WINEPREFIX" --init  # Wine's services, under this server
-    echo "== $preset: Wine ready in $((SECONDS - start)) s; test under Wine"
+    echo "== $preset: Wine ready in $((SECONDS - start)) s; test under Wine $*"
     start=$SECONDS
     ctest --preset "$preset" -j "$(njobs)" "$@"
     echo "== $preset: tested in $((SECONDS - start)) s"

@@ -1,6 +1,7 @@
-# The release library and all its tests on Linux. What the host-side tests
-# need (the vorn tool's libraries, Python, pkg-config) is installed here, so
-# that every later build finds it too.
+# The release library on Linux with its unit and reliability tests: the
+# families, the exports, the symbol table, load/unload cycles, the fuzz
+# corpora. The host tests of the same build run in stages 50 and 55.
+source "$(dirname "$0")/../lib.sh"
 ensure_packages build-essential cmake googletest libgtest-dev valgrind \
-  libcli11-dev nlohmann-json3-dev python3 pkgconf jq xxd
-run_preset release
+  libcli11-dev nlohmann-json3-dev
+run_preset release -LE host

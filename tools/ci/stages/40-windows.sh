@@ -1,6 +1,7 @@
 # The 32-bit Windows DLL, cross-built with MinGW-w64, and all its tests run
 # under Wine: the unit tests of the three families, the export tests, and
 # the DLL's own tests (tests/windows).
+source "$(dirname "$0")/../lib.sh"
 ensure_i386
 # Only the -posix compilers are used (see cmake/MinGW-w64.cmake); clang,
 # lld and llvm build and link the host that tests VORN_Utils.lib as Visual
@@ -22,4 +23,5 @@ run_wine_preset mingw32-debug win32
 
 # Two builds of the same sources in two directories give the same DLL and
 # import libraries.
-tests/windows/check_reproducible.sh mingw32
+logged mingw32.reproducible tests/windows/check_reproducible.sh mingw32
+cat build/logs/mingw32.reproducible.log

@@ -1,8 +1,12 @@
 # The x64 Windows DLL, cross-built with MinGW-w64, and all its tests run
 # under 64-bit Wine, as stage 40 does for the 32-bit one; then the one zip
-# that holds both DLLs.
-ensure_packages cmake googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  mingw-w64-x86-64-dev clang lld llvm zip
+# that holds both DLLs, made from the 32-bit DLL (built here if stage 40 has
+# not built it) with the x64 build beside it.
+source "$(dirname "$0")/../lib.sh"
+ensure_i386
+ensure_packages cmake googletest zip clang lld llvm \
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 ensure_packages --with-recommends wine64
 
 # The release DLL, and the same at -O0 (see stage 40). On x64 GCC does not
@@ -13,15 +17,15 @@ run_wine_preset mingw64 win64
 share_wine_prefix mingw64 mingw64-debug
 run_wine_preset mingw64-debug win64
 
-tests/windows/check_reproducible.sh mingw64
+logged mingw64.reproducible tests/windows/check_reproducible.sh mingw64
+cat build/logs/mingw64.reproducible.log
 
-# The package: made from the 32-bit build with the x64 build beside it.
+# The package test runs on the build machine (cpack and unzip); it starts
+# no Windows program.
 echo "== the Windows package"
-if [ ! -f build/mingw32/CMakeCache.txt ]; then
-  cmake --preset mingw32 >/dev/null
-fi
-cmake build/mingw32 -DVORN_PACKAGE_WITH="$PWD/build/mingw64" >/dev/null
-cmake --build build/mingw32 --target VORN_Utils -j "$(njobs)" >/dev/null
-ctest --test-dir build/mingw32 -R '^windows\.package$' --output-on-failure
-# Leave the 32-bit build as stage 40 configures it.
-cmake build/mingw32 -UVORN_PACKAGE_WITH >/dev/null
+build_preset mingw32 --target VORN_Utils
+logged mingw32.package-configure cmake build/mingw32 -DVORN_PACKAGE_WITH="$PWD/build/mingw64"
+logged mingw32.package-build cmake --build build/mingw32 --target VORN_Utils -j "$(njobs)"
+ctest --test-dir build/mingw32 -R '^windows\.package$' --output-on-failure --no-tests=error
+# Leave the 32-bit build as its preset configures it.
+logged mingw32.package-configure cmake build/mingw32 -UVORN_PACKAGE_WITH

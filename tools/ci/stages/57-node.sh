@@ -4,7 +4,7 @@
 # source folder gets no node_modules/. Node.js and npm are installed from
 # Debian only where node is missing (a machine that has its own Node keeps
 # it; Debian's npm would conflict with it).
-source tools/ci/lib.sh
+source "$(dirname "$0")/../lib.sh"
 ensure_packages build-essential cmake
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   ensure_packages nodejs npm
