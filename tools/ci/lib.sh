@@ -75,6 +75,15 @@ build_preset() {
   echo "== $preset: built in $((SECONDS - start)) s"
 }
 
+# Prints which Base64 kernels the preset's tests held to the scalar one on
+# this machine, and which of those built it could not run here.
+show_kernels() {
+  local line
+  line=$(ctest --preset "$1" -R '^base64\.Base64KernelChoice$' -V 2>/dev/null |
+         grep -o 'kernels exercised:.*' | head -n 1) || true
+  [ -z "$line" ] || echo "== $1: $line"
+}
+
 # Configures, builds and runs ctest for one preset; the remaining arguments
 # go to ctest (-L LABEL, -LE LABEL, ...).
 run_preset() {
@@ -84,6 +93,7 @@ run_preset() {
   local start=$SECONDS
   echo "== $preset: test $*"
   ctest --preset "$preset" -j "$(njobs)" "$@"
+  show_kernels "$preset"
   echo "== $preset: tested in $((SECONDS - start)) s"
 }
 
@@ -116,6 +126,7 @@ run_wine_preset() {
     echo "== $preset: Wine ready in $((SECONDS - start)) s; test under Wine $*"
     start=$SECONDS
     ctest --preset "$preset" -j "$(njobs)" "$@"
+    show_kernels "$preset"
     echo "== $preset: tested in $((SECONDS - start)) s"
   )
 }
