@@ -100,7 +100,8 @@ class ExactBlock {
 // codec holds, and the zeros after what was written into it. The codec
 // gives its block back before each call, so that each result gets a block
 // of exactly its size and AddressSanitizer sees a write past it (reuse of
-// the block is tested in buffer_reuse_test.cc).
+// the block is tested in buffer_reuse_test.cc). The helpers' checks do not
+// stop a test, so a loop over many cases stops itself at its first failure.
 class Base64CodecTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -165,7 +166,7 @@ class Base64CodecTest : public ::testing::Test {
     return Bytes(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
   }
 
-  testing::TestHeap heap_;
+  test_support::TestHeap heap_;
   Base64Codec codec_;
 };
 
@@ -213,8 +214,9 @@ TEST_F(Base64CodecTest, EveryLengthUpTo300MatchesTheModel) {
   for (std::size_t n = 0; n <= 300; ++n) {
     const Bytes bytes = RandomBytes(rng, n);
     const std::string text = Encode(bytes);
-    EXPECT_EQ(reference::Encode(bytes), text) << n << " bytes";
-    EXPECT_EQ(reference::EncodePlain(bytes), WithoutLineBreaks(text)) << n << " bytes";
+    ASSERT_EQ(reference::Encode(bytes), text) << n << " bytes";
+    ASSERT_EQ(reference::EncodePlain(bytes), WithoutLineBreaks(text)) << n << " bytes";
+    if (HasFailure()) return;
   }
 }
 
@@ -241,7 +243,8 @@ TEST_F(Base64CodecTest, RandomDataRoundTrips) {
   }
   for (std::size_t n : lengths) {
     const Bytes bytes = RandomBytes(rng, n);
-    EXPECT_EQ(bytes, Decode(Encode(bytes))) << n << " bytes";
+    ASSERT_EQ(bytes, Decode(Encode(bytes))) << n << " bytes";
+    if (HasFailure()) return;
   }
 }
 
@@ -297,7 +300,8 @@ TEST_F(Base64CodecTest, DecodesLeniently) {
 TEST_F(Base64CodecTest, DecodingReadsOnlyTheGivenLength) {
   const std::string text = Encode(Ramp(120)) + "\r\n\x80 ==Zm9v";
   for (std::size_t n = 0; n <= text.size(); ++n) {
-    EXPECT_EQ(reference::Decode(text.substr(0, n)), Decode(text, n)) << n << " bytes";
+    ASSERT_EQ(reference::Decode(text.substr(0, n)), Decode(text, n)) << n << " bytes";
+    if (HasFailure()) return;
   }
 }
 
@@ -312,7 +316,8 @@ TEST_F(Base64CodecTest, MixedTextsDecodeAsTheModel) {
   for (int i = 0; i < 3000; ++i) {
     std::string text(length(rng), '\0');
     for (char& c : text) c = i % 3 == 0 ? static_cast<char>(any(rng)) : pool[pick(rng)];
-    EXPECT_EQ(reference::Decode(text), Decode(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(reference::Decode(text), Decode(text)) << ::testing::PrintToString(text);
+    if (HasFailure()) return;
   }
 }
 
@@ -449,14 +454,14 @@ TEST_F(Base64CodecTest, FailedAllocationGivesNull) {
 
 // The fixtures hold what two encoders that are not ours made of the same
 // inputs, with LF after every line including the last.
-const testing::EmbeddedFile* FindFixture(const std::string& name) {
-  for (std::size_t i = 0; i < testing::kBase64FixtureCount; ++i) {
-    if (name == testing::kBase64Fixtures[i].name) return &testing::kBase64Fixtures[i];
+const test_support::EmbeddedFile* FindFixture(const std::string& name) {
+  for (std::size_t i = 0; i < test_support::kBase64FixtureCount; ++i) {
+    if (name == test_support::kBase64Fixtures[i].name) return &test_support::kBase64Fixtures[i];
   }
   return nullptr;
 }
 
-std::string FixtureText(const testing::EmbeddedFile& file) {
+std::string FixtureText(const test_support::EmbeddedFile& file) {
   return std::string(reinterpret_cast<const char*>(file.bytes), file.size);
 }
 
@@ -465,13 +470,13 @@ TEST_F(Base64CodecTest, AgreesWithOtherEncoders) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "random_%04d", n);
     SCOPED_TRACE(stem);
-    const testing::EmbeddedFile* input = FindFixture(std::string(stem) + ".bin");
+    const test_support::EmbeddedFile* input = FindFixture(std::string(stem) + ".bin");
     ASSERT_NE(nullptr, input);
     const Bytes bytes = FixtureText(*input);
     ASSERT_EQ(static_cast<std::size_t>(n), bytes.size());
     for (const char* tool : {".python.b64", ".gnu.b64"}) {
       SCOPED_TRACE(tool);
-      const testing::EmbeddedFile* output = FindFixture(std::string(stem) + tool);
+      const test_support::EmbeddedFile* output = FindFixture(std::string(stem) + tool);
       ASSERT_NE(nullptr, output);
       const std::string theirs = FixtureText(*output);
       // Theirs ends every line, the last one too; ours ends the last one

@@ -15,7 +15,7 @@
 namespace vorn {
 namespace {
 
-using testing::TestHeap;
+using test_support::TestHeap;
 using Kind = TestHeap::Kind;
 
 std::size_t EncodeSize(std::size_t count) { return VORN_BASE64_BUFFER_SIZE(count); }

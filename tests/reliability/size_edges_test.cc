@@ -20,7 +20,7 @@
 namespace vorn {
 namespace {
 
-using testing::TestHeap;
+using test_support::TestHeap;
 
 constexpr int64_t kMax = INT32_MAX;
 constexpr std::size_t kRefuseAbove = 1 << 20;

@@ -17,7 +17,7 @@
 namespace vorn {
 namespace {
 
-using Model = testing::BuilderModel;
+using Model = test_support::BuilderModel;
 
 class BuilderGrowth : public ::testing::Test {
  protected:
@@ -59,7 +59,7 @@ class BuilderGrowth : public ::testing::Test {
     }
   }
 
-  testing::TestHeap heap_;
+  test_support::TestHeap heap_;
   SyntaxBuilder b_;
   std::size_t largest_ = 0;
 };

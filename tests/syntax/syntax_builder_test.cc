@@ -17,7 +17,7 @@ namespace vorn {
 namespace {
 
 using namespace std::string_literals;
-using testing::TestHeap;
+using test_support::TestHeap;
 
 // Everything written so far, NULs included.
 std::string Text(const SyntaxBuilder& b) {
@@ -517,7 +517,7 @@ std::vector<Step> GrowingScript() {
 
 TEST(SyntaxBuilder, AFailedFirstAllocationLeavesTheBuilderEmpty) {
   SyntaxBuilder b;
-  testing::TestHeap heap;
+  test_support::TestHeap heap;
   heap.FailAt(1);
   EXPECT_EQ(-1, b.AddCommand("SET", 3));
   EXPECT_EQ(nullptr, b.buffer);
