@@ -100,9 +100,10 @@ class ExactBlock {
 // codec holds, and the zeros after what was written into it. The codec
 // gives its block back before each call, so that each result gets a block
 // of exactly its size and AddressSanitizer sees a write past it (reuse of
-// the block is tested in buffer_reuse_test.cc). The helpers' checks do not
-// stop a test, so a loop over many cases stops itself at its first failure.
-class Base64CodecTest : public ::testing::Test {
+// the block, and failed allocations, are tested in buffer_reuse_test.cc).
+// The helpers' checks do not stop a test, so a loop over many cases stops
+// itself at its first failure.
+class Base64Calls : public ::testing::Test {
  protected:
   void TearDown() override {
     codec_.FreeMem();
@@ -170,7 +171,7 @@ class Base64CodecTest : public ::testing::Test {
   Base64Codec codec_;
 };
 
-TEST_F(Base64CodecTest, Rfc4648VectorsBothWays) {
+TEST_F(Base64Calls, Rfc4648VectorsBothWays) {
   const struct {
     const char* bytes;
     const char* text;
@@ -190,7 +191,7 @@ TEST_F(Base64CodecTest, Rfc4648VectorsBothWays) {
   }
 }
 
-TEST_F(Base64CodecTest, LinesBreakAfterEvery19CompleteGroups) {
+TEST_F(Base64Calls, LinesBreakAfterEvery19CompleteGroups) {
   const std::string line1 = reference::EncodePlain(Ramp(57));
   const std::string line2 = reference::EncodePlain(Ramp(114).substr(57));
   ASSERT_EQ(76u, line1.size());
@@ -209,7 +210,7 @@ TEST_F(Base64CodecTest, LinesBreakAfterEvery19CompleteGroups) {
   EXPECT_EQ(line1 + "\r\n" + line2 + "\r\n", Encode(Ramp(114)));
 }
 
-TEST_F(Base64CodecTest, EveryLengthUpTo300MatchesTheModel) {
+TEST_F(Base64Calls, EveryLengthUpTo300MatchesTheModel) {
   std::mt19937 rng(4648);
   for (std::size_t n = 0; n <= 300; ++n) {
     const Bytes bytes = RandomBytes(rng, n);
@@ -220,7 +221,7 @@ TEST_F(Base64CodecTest, EveryLengthUpTo300MatchesTheModel) {
   }
 }
 
-TEST_F(Base64CodecTest, HighBytesAreTakenUnsigned) {
+TEST_F(Base64Calls, HighBytesAreTakenUnsigned) {
   const struct {
     Bytes bytes;
     const char* text;
@@ -234,7 +235,7 @@ TEST_F(Base64CodecTest, HighBytesAreTakenUnsigned) {
   }
 }
 
-TEST_F(Base64CodecTest, RandomDataRoundTrips) {
+TEST_F(Base64Calls, RandomDataRoundTrips) {
   std::mt19937 rng(20450);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 700; ++n) lengths.push_back(n);
@@ -248,7 +249,7 @@ TEST_F(Base64CodecTest, RandomDataRoundTrips) {
   }
 }
 
-TEST_F(Base64CodecTest, DecodesLeniently) {
+TEST_F(Base64Calls, DecodesLeniently) {
   const Bytes high = [] {
     Bytes b;
     for (int c = 0x80; c <= 0xff; ++c) b += static_cast<char>(c);
@@ -297,7 +298,7 @@ TEST_F(Base64CodecTest, DecodesLeniently) {
   }
 }
 
-TEST_F(Base64CodecTest, DecodingReadsOnlyTheGivenLength) {
+TEST_F(Base64Calls, DecodingReadsOnlyTheGivenLength) {
   const std::string text = Encode(Ramp(120)) + "\r\n\x80 ==Zm9v";
   for (std::size_t n = 0; n <= text.size(); ++n) {
     ASSERT_EQ(reference::Decode(text.substr(0, n)), Decode(text, n)) << n << " bytes";
@@ -307,7 +308,7 @@ TEST_F(Base64CodecTest, DecodingReadsOnlyTheGivenLength) {
 
 // Texts mostly made of the bytes the decoder must tell apart: "=", line
 // breaks, NUL and high bytes among alphabet characters.
-TEST_F(Base64CodecTest, MixedTextsDecodeAsTheModel) {
+TEST_F(Base64Calls, MixedTextsDecodeAsTheModel) {
   const std::string pool = std::string("AQgw/+9z====\r\n\r\n \t") + '\0' + "\x80\xff-_.";
   std::mt19937 rng(1987);
   std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
@@ -321,7 +322,7 @@ TEST_F(Base64CodecTest, MixedTextsDecodeAsTheModel) {
   }
 }
 
-TEST_F(Base64CodecTest, EachCallReleasesThePreviousResult) {
+TEST_F(Base64Calls, EachCallReleasesThePreviousResult) {
   Encode("foobar");
   Decode("Zm9vYmFy");
   Decode("Zg");
@@ -342,21 +343,14 @@ TEST_F(Base64CodecTest, EachCallReleasesThePreviousResult) {
   EXPECT_EQ(1u, heap_.live_blocks());
 }
 
-TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
-  // Largest count whose buffer size fits a signed 32-bit size.
-  const int32_t largest = VORN_BASE64_ENCODE_MAX;
-  const auto size = [](int32_t count) { return VORN_BASE64_BUFFER_SIZE(count); };
-
-  // A codec that took one of these counts would be given no memory, rather
-  // than gigabytes to fill from six bytes of data.
-  heap_.RefuseAbove(1 << 20);
+// Counts too large for any block are refused in reliability/size_edges_test.cc.
+TEST_F(Base64Calls, EncodeRefusesNullAndNegativeCounts) {
   const char data[] = "foobar";
   struct Case {
     const char* data;
     int32_t count;
   };
-  for (const Case& c : {Case{nullptr, 6}, Case{data, -1}, Case{data, INT32_MIN},
-                        Case{data, largest + 1}, Case{data, INT32_MAX}}) {
+  for (const Case& c : {Case{nullptr, 6}, Case{data, -1}, Case{data, INT32_MIN}}) {
     SCOPED_TRACE(c.count);
     Encode("foo");
     const int before = heap_.request_count();
@@ -366,21 +360,11 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
     EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
-
-  // The largest count asks for its whole buffer, which here is refused.
-  EXPECT_EQ(nullptr, codec_.Encode(data, largest));
-  ASSERT_FALSE(heap_.requests().empty());
-  EXPECT_EQ(static_cast<std::size_t>(size(largest)), heap_.requests().back().size);
-  EXPECT_FALSE(heap_.requests().back().granted);
-  // Memory ran out: the codec holds nothing.
-  EXPECT_EQ(nullptr, codec_.result.data());
-  EXPECT_EQ(0u, heap_.live_blocks());
 }
 
-TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
-  heap_.RefuseAbove(1 << 20);
+TEST_F(Base64Calls, DecodeRefusesNullAndNegativeLengths) {
   const char text[] = "Zm9vYmFy";
-  for (int32_t bad : {-1, INT32_MIN, INT32_MAX}) {
+  for (int32_t bad : {-1, INT32_MIN}) {
     SCOPED_TRACE(bad);
     Encode("foo");
     const int before = heap_.request_count();
@@ -398,20 +382,12 @@ TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
   EXPECT_EQ(nullptr, codec_.Decode(text, nullptr));
   EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result.data()));
   EXPECT_EQ(1u, heap_.live_blocks());
-
-  // The largest length still asks for its buffer, which here is refused.
-  n = INT32_MAX - 1;
-  EXPECT_EQ(nullptr, codec_.Decode(text, &n));
-  EXPECT_EQ(0, n);
-  ASSERT_FALSE(heap_.requests().empty());
-  EXPECT_EQ(std::size_t{INT32_MAX}, heap_.requests().back().size);
-  EXPECT_FALSE(heap_.requests().back().granted);
 }
 
 // A host's empty buffer is often a null pointer (an empty std::vector's
 // data(), an empty Buffer through a foreign-function layer): no bytes need
 // no pointer, in either direction.
-TEST_F(Base64CodecTest, NoBytesNeedNoPointer) {
+TEST_F(Base64Calls, NoBytesNeedNoPointer) {
   const char* text = codec_.Encode(nullptr, 0);
   ASSERT_NE(nullptr, text);
   EXPECT_STREQ("", text);
@@ -422,34 +398,6 @@ TEST_F(Base64CodecTest, NoBytesNeedNoPointer) {
   EXPECT_EQ(0, bytes[0]);
   EXPECT_EQ(bytes, codec_.result.data());
   EXPECT_EQ(1u, heap_.live_blocks());
-}
-
-TEST_F(Base64CodecTest, FailedAllocationGivesNull) {
-  heap_.FailAt(1);
-  EXPECT_EQ(nullptr, codec_.Encode("foobar", 6));
-  EXPECT_EQ(nullptr, codec_.result.data());
-  EXPECT_EQ(1, heap_.request_count());
-
-  // The next request succeeds; the one after (a larger block) fails,
-  // releasing the previous result all the same.
-  Encode("foo");
-  heap_.FailAt(3);
-  const char* const long_text = "Zm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFy";
-  int32_t n = 40;
-  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
-  EXPECT_EQ(0, n);
-  EXPECT_EQ(nullptr, codec_.result.data());
-  EXPECT_EQ(0u, heap_.live_blocks());
-
-  heap_.FailAt(5, /*for_good=*/true);
-  Decode(std::string(long_text, 20));
-  // A result that fits the block kept needs no request.
-  EXPECT_STREQ("", codec_.Encode("", 0));
-  // One that does not, fails.
-  n = 40;
-  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
-  EXPECT_EQ(0, n);
-  EXPECT_EQ(0u, heap_.live_blocks());
 }
 
 // The fixtures hold what two encoders that are not ours made of the same
@@ -465,7 +413,7 @@ std::string FixtureText(const test_support::EmbeddedFile& file) {
   return std::string(reinterpret_cast<const char*>(file.bytes), file.size);
 }
 
-TEST_F(Base64CodecTest, AgreesWithOtherEncoders) {
+TEST_F(Base64Calls, AgreesWithOtherEncoders) {
   for (int n : {0, 1, 2, 55, 56, 57, 58, 114, 200, 1000}) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "random_%04d", n);
