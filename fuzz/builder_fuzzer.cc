@@ -23,7 +23,7 @@ bool DelimiterFree(const std::string& s) {
 
 // The builder's model, and whether the text can be read back as written:
 // only delimiter-free names and values, no raw content, closed once.
-struct Model : testing::BuilderModel {
+struct Model : test_support::BuilderModel {
   bool readable = false;
   int closes = 0;
 };

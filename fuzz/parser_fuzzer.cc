@@ -39,10 +39,10 @@ class Text {
   std::size_t size_;
 };
 
-using testing::ModelSplit;
-using testing::ModelStep;
-using testing::ModelToken;
-using testing::ParserModel;
+using test_support::ModelSplit;
+using test_support::ModelStep;
+using test_support::ModelToken;
+using test_support::ParserModel;
 
 // What a step must do, from the record's fields alone.
 ModelStep ReferenceStep(const CommandParser& r, int32_t step) {

@@ -3,7 +3,7 @@
 #
 # Registers the GoogleTest program TARGET with ctest as one test per test
 # suite, named <folder>.<suite>: the folder below tests/ of the file that
-# defines the suite (syntax.ParserTest, base64.Kernels/Base64Kernel,
+# defines the suite (syntax.ParserCalls, base64.Kernels/Base64Kernel,
 # reliability.Concurrency). A failing test prints the whole suite's log;
 # one case alone: the program with --gtest_filter. The suites are read from
 # the program when ctest starts, after the build, as gtest_discover_tests

@@ -100,8 +100,10 @@ class ExactBlock {
 // codec holds, and the zeros after what was written into it. The codec
 // gives its block back before each call, so that each result gets a block
 // of exactly its size and AddressSanitizer sees a write past it (reuse of
-// the block is tested in buffer_reuse_test.cc).
-class Base64CodecTest : public ::testing::Test {
+// the block, and failed allocations, are tested in buffer_reuse_test.cc).
+// The helpers' checks do not stop a test, so a loop over many cases stops
+// itself at its first failure.
+class Base64Calls : public ::testing::Test {
  protected:
   void TearDown() override {
     codec_.FreeMem();
@@ -165,11 +167,11 @@ class Base64CodecTest : public ::testing::Test {
     return Bytes(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
   }
 
-  testing::TestHeap heap_;
+  test_support::TestHeap heap_;
   Base64Codec codec_;
 };
 
-TEST_F(Base64CodecTest, Rfc4648VectorsBothWays) {
+TEST_F(Base64Calls, Rfc4648VectorsBothWays) {
   const struct {
     const char* bytes;
     const char* text;
@@ -189,7 +191,7 @@ TEST_F(Base64CodecTest, Rfc4648VectorsBothWays) {
   }
 }
 
-TEST_F(Base64CodecTest, LinesBreakAfterEvery19CompleteGroups) {
+TEST_F(Base64Calls, LinesBreakAfterEvery19CompleteGroups) {
   const std::string line1 = reference::EncodePlain(Ramp(57));
   const std::string line2 = reference::EncodePlain(Ramp(114).substr(57));
   ASSERT_EQ(76u, line1.size());
@@ -208,17 +210,18 @@ TEST_F(Base64CodecTest, LinesBreakAfterEvery19CompleteGroups) {
   EXPECT_EQ(line1 + "\r\n" + line2 + "\r\n", Encode(Ramp(114)));
 }
 
-TEST_F(Base64CodecTest, EveryLengthUpTo300MatchesTheModel) {
+TEST_F(Base64Calls, EveryLengthUpTo300MatchesTheModel) {
   std::mt19937 rng(4648);
   for (std::size_t n = 0; n <= 300; ++n) {
     const Bytes bytes = RandomBytes(rng, n);
     const std::string text = Encode(bytes);
-    EXPECT_EQ(reference::Encode(bytes), text) << n << " bytes";
-    EXPECT_EQ(reference::EncodePlain(bytes), WithoutLineBreaks(text)) << n << " bytes";
+    ASSERT_EQ(reference::Encode(bytes), text) << n << " bytes";
+    ASSERT_EQ(reference::EncodePlain(bytes), WithoutLineBreaks(text)) << n << " bytes";
+    if (HasFailure()) return;
   }
 }
 
-TEST_F(Base64CodecTest, HighBytesAreTakenUnsigned) {
+TEST_F(Base64Calls, HighBytesAreTakenUnsigned) {
   const struct {
     Bytes bytes;
     const char* text;
@@ -232,7 +235,7 @@ TEST_F(Base64CodecTest, HighBytesAreTakenUnsigned) {
   }
 }
 
-TEST_F(Base64CodecTest, RandomDataRoundTrips) {
+TEST_F(Base64Calls, RandomDataRoundTrips) {
   std::mt19937 rng(20450);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 700; ++n) lengths.push_back(n);
@@ -241,11 +244,12 @@ TEST_F(Base64CodecTest, RandomDataRoundTrips) {
   }
   for (std::size_t n : lengths) {
     const Bytes bytes = RandomBytes(rng, n);
-    EXPECT_EQ(bytes, Decode(Encode(bytes))) << n << " bytes";
+    ASSERT_EQ(bytes, Decode(Encode(bytes))) << n << " bytes";
+    if (HasFailure()) return;
   }
 }
 
-TEST_F(Base64CodecTest, DecodesLeniently) {
+TEST_F(Base64Calls, DecodesLeniently) {
   const Bytes high = [] {
     Bytes b;
     for (int c = 0x80; c <= 0xff; ++c) b += static_cast<char>(c);
@@ -294,16 +298,17 @@ TEST_F(Base64CodecTest, DecodesLeniently) {
   }
 }
 
-TEST_F(Base64CodecTest, DecodingReadsOnlyTheGivenLength) {
+TEST_F(Base64Calls, DecodingReadsOnlyTheGivenLength) {
   const std::string text = Encode(Ramp(120)) + "\r\n\x80 ==Zm9v";
   for (std::size_t n = 0; n <= text.size(); ++n) {
-    EXPECT_EQ(reference::Decode(text.substr(0, n)), Decode(text, n)) << n << " bytes";
+    ASSERT_EQ(reference::Decode(text.substr(0, n)), Decode(text, n)) << n << " bytes";
+    if (HasFailure()) return;
   }
 }
 
 // Texts mostly made of the bytes the decoder must tell apart: "=", line
 // breaks, NUL and high bytes among alphabet characters.
-TEST_F(Base64CodecTest, MixedTextsDecodeAsTheModel) {
+TEST_F(Base64Calls, MixedTextsDecodeAsTheModel) {
   const std::string pool = std::string("AQgw/+9z====\r\n\r\n \t") + '\0' + "\x80\xff-_.";
   std::mt19937 rng(1987);
   std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
@@ -312,11 +317,12 @@ TEST_F(Base64CodecTest, MixedTextsDecodeAsTheModel) {
   for (int i = 0; i < 3000; ++i) {
     std::string text(length(rng), '\0');
     for (char& c : text) c = i % 3 == 0 ? static_cast<char>(any(rng)) : pool[pick(rng)];
-    EXPECT_EQ(reference::Decode(text), Decode(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(reference::Decode(text), Decode(text)) << ::testing::PrintToString(text);
+    if (HasFailure()) return;
   }
 }
 
-TEST_F(Base64CodecTest, EachCallReleasesThePreviousResult) {
+TEST_F(Base64Calls, EachCallReleasesThePreviousResult) {
   Encode("foobar");
   Decode("Zm9vYmFy");
   Decode("Zg");
@@ -337,21 +343,14 @@ TEST_F(Base64CodecTest, EachCallReleasesThePreviousResult) {
   EXPECT_EQ(1u, heap_.live_blocks());
 }
 
-TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
-  // Largest count whose buffer size fits a signed 32-bit size.
-  const int32_t largest = VORN_BASE64_ENCODE_MAX;
-  const auto size = [](int32_t count) { return VORN_BASE64_BUFFER_SIZE(count); };
-
-  // A codec that took one of these counts would be given no memory, rather
-  // than gigabytes to fill from six bytes of data.
-  heap_.RefuseAbove(1 << 20);
+// Counts too large for any block are refused in reliability/size_edges_test.cc.
+TEST_F(Base64Calls, EncodeRefusesNullAndNegativeCounts) {
   const char data[] = "foobar";
   struct Case {
     const char* data;
     int32_t count;
   };
-  for (const Case& c : {Case{nullptr, 6}, Case{data, -1}, Case{data, INT32_MIN},
-                        Case{data, largest + 1}, Case{data, INT32_MAX}}) {
+  for (const Case& c : {Case{nullptr, 6}, Case{data, -1}, Case{data, INT32_MIN}}) {
     SCOPED_TRACE(c.count);
     Encode("foo");
     const int before = heap_.request_count();
@@ -361,21 +360,11 @@ TEST_F(Base64CodecTest, EncodeRefusesNullNegativeAndOversizedCounts) {
     EXPECT_EQ(1u, heap_.live_blocks());
     EXPECT_EQ(before, heap_.request_count());
   }
-
-  // The largest count asks for its whole buffer, which here is refused.
-  EXPECT_EQ(nullptr, codec_.Encode(data, largest));
-  ASSERT_FALSE(heap_.requests().empty());
-  EXPECT_EQ(static_cast<std::size_t>(size(largest)), heap_.requests().back().size);
-  EXPECT_FALSE(heap_.requests().back().granted);
-  // Memory ran out: the codec holds nothing.
-  EXPECT_EQ(nullptr, codec_.result.data());
-  EXPECT_EQ(0u, heap_.live_blocks());
 }
 
-TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
-  heap_.RefuseAbove(1 << 20);
+TEST_F(Base64Calls, DecodeRefusesNullAndNegativeLengths) {
   const char text[] = "Zm9vYmFy";
-  for (int32_t bad : {-1, INT32_MIN, INT32_MAX}) {
+  for (int32_t bad : {-1, INT32_MIN}) {
     SCOPED_TRACE(bad);
     Encode("foo");
     const int before = heap_.request_count();
@@ -393,20 +382,12 @@ TEST_F(Base64CodecTest, DecodeRefusesNullNegativeAndOversizedLengths) {
   EXPECT_EQ(nullptr, codec_.Decode(text, nullptr));
   EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec_.result.data()));
   EXPECT_EQ(1u, heap_.live_blocks());
-
-  // The largest length still asks for its buffer, which here is refused.
-  n = INT32_MAX - 1;
-  EXPECT_EQ(nullptr, codec_.Decode(text, &n));
-  EXPECT_EQ(0, n);
-  ASSERT_FALSE(heap_.requests().empty());
-  EXPECT_EQ(std::size_t{INT32_MAX}, heap_.requests().back().size);
-  EXPECT_FALSE(heap_.requests().back().granted);
 }
 
 // A host's empty buffer is often a null pointer (an empty std::vector's
 // data(), an empty Buffer through a foreign-function layer): no bytes need
 // no pointer, in either direction.
-TEST_F(Base64CodecTest, NoBytesNeedNoPointer) {
+TEST_F(Base64Calls, NoBytesNeedNoPointer) {
   const char* text = codec_.Encode(nullptr, 0);
   ASSERT_NE(nullptr, text);
   EXPECT_STREQ("", text);
@@ -419,59 +400,31 @@ TEST_F(Base64CodecTest, NoBytesNeedNoPointer) {
   EXPECT_EQ(1u, heap_.live_blocks());
 }
 
-TEST_F(Base64CodecTest, FailedAllocationGivesNull) {
-  heap_.FailAt(1);
-  EXPECT_EQ(nullptr, codec_.Encode("foobar", 6));
-  EXPECT_EQ(nullptr, codec_.result.data());
-  EXPECT_EQ(1, heap_.request_count());
-
-  // The next request succeeds; the one after (a larger block) fails,
-  // releasing the previous result all the same.
-  Encode("foo");
-  heap_.FailAt(3);
-  const char* const long_text = "Zm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFy";
-  int32_t n = 40;
-  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
-  EXPECT_EQ(0, n);
-  EXPECT_EQ(nullptr, codec_.result.data());
-  EXPECT_EQ(0u, heap_.live_blocks());
-
-  heap_.FailAt(5, /*for_good=*/true);
-  Decode(std::string(long_text, 20));
-  // A result that fits the block kept needs no request.
-  EXPECT_STREQ("", codec_.Encode("", 0));
-  // One that does not, fails.
-  n = 40;
-  EXPECT_EQ(nullptr, codec_.Decode(long_text, &n));
-  EXPECT_EQ(0, n);
-  EXPECT_EQ(0u, heap_.live_blocks());
-}
-
 // The fixtures hold what two encoders that are not ours made of the same
 // inputs, with LF after every line including the last.
-const testing::EmbeddedFile* FindFixture(const std::string& name) {
-  for (std::size_t i = 0; i < testing::kBase64FixtureCount; ++i) {
-    if (name == testing::kBase64Fixtures[i].name) return &testing::kBase64Fixtures[i];
+const test_support::EmbeddedFile* FindFixture(const std::string& name) {
+  for (std::size_t i = 0; i < test_support::kBase64FixtureCount; ++i) {
+    if (name == test_support::kBase64Fixtures[i].name) return &test_support::kBase64Fixtures[i];
   }
   return nullptr;
 }
 
-std::string FixtureText(const testing::EmbeddedFile& file) {
+std::string FixtureText(const test_support::EmbeddedFile& file) {
   return std::string(reinterpret_cast<const char*>(file.bytes), file.size);
 }
 
-TEST_F(Base64CodecTest, AgreesWithOtherEncoders) {
+TEST_F(Base64Calls, AgreesWithOtherEncoders) {
   for (int n : {0, 1, 2, 55, 56, 57, 58, 114, 200, 1000}) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "random_%04d", n);
     SCOPED_TRACE(stem);
-    const testing::EmbeddedFile* input = FindFixture(std::string(stem) + ".bin");
+    const test_support::EmbeddedFile* input = FindFixture(std::string(stem) + ".bin");
     ASSERT_NE(nullptr, input);
     const Bytes bytes = FixtureText(*input);
     ASSERT_EQ(static_cast<std::size_t>(n), bytes.size());
     for (const char* tool : {".python.b64", ".gnu.b64"}) {
       SCOPED_TRACE(tool);
-      const testing::EmbeddedFile* output = FindFixture(std::string(stem) + tool);
+      const test_support::EmbeddedFile* output = FindFixture(std::string(stem) + tool);
       ASSERT_NE(nullptr, output);
       const std::string theirs = FixtureText(*output);
       // Theirs ends every line, the last one too; ours ends the last one

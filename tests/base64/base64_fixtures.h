@@ -6,7 +6,7 @@
 #include <cstddef>
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 struct EmbeddedFile {
   const char* name;  // file name without its directory
@@ -17,7 +17,7 @@ struct EmbeddedFile {
 extern const EmbeddedFile kBase64Fixtures[];
 extern const std::size_t kBase64FixtureCount;
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_BASE64_BASE64_FIXTURES_H_

@@ -1,6 +1,7 @@
 // The codec keeps its block from call to call: what the heap is asked, when
-// the block goes back, that nothing of an earlier result shows, and that a
-// result handed back to the codec is read as if it were a copy.
+// the block goes back, that nothing of an earlier result shows, what a
+// refused or failed call leaves, and that a result handed back to the codec
+// is read as if it were a copy.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 namespace vorn {
 namespace {
 
-using testing::TestHeap;
+using test_support::TestHeap;
 using Kind = TestHeap::Kind;
 
 std::size_t EncodeSize(std::size_t count) { return VORN_BASE64_BUFFER_SIZE(count); }
@@ -33,7 +34,7 @@ std::vector<unsigned char> Pattern(std::size_t n) {
   return v;
 }
 
-TEST(Base64BufferReuse, KeepsItsBlockWhileResultsFit) {
+TEST(Base64Reuse, KeepsItsBlockWhileResultsFit) {
   TestHeap heap;
   Base64Codec codec;
   const std::vector<unsigned char> data(4000, 0xA5);
@@ -57,7 +58,7 @@ TEST(Base64BufferReuse, KeepsItsBlockWhileResultsFit) {
   EXPECT_EQ(0, heap.foreign_frees());
 }
 
-TEST(Base64BufferReuse, ShorterResultsShowOnlyZerosAfterThem) {
+TEST(Base64Reuse, ShorterResultsShowOnlyZerosAfterThem) {
   TestHeap heap;
   Base64Codec codec;
   const std::string text(4000, 'Q');
@@ -79,7 +80,7 @@ TEST(Base64BufferReuse, ShorterResultsShowOnlyZerosAfterThem) {
 
 // Large and small calls in turn keep the large block; small calls alone
 // give it back after a while, and FreeMem at once.
-TEST(Base64BufferReuse, GivesTheBlockBackOnlyWhenLongTooLarge) {
+TEST(Base64Reuse, GivesTheBlockBackOnlyWhenLongTooLarge) {
   TestHeap heap;
   Base64Codec codec;
   const std::vector<unsigned char> data = Pattern(1 << 20);
@@ -115,7 +116,7 @@ TEST(Base64BufferReuse, GivesTheBlockBackOnlyWhenLongTooLarge) {
 
 // A call refused for its arguments changes nothing; one whose memory ran
 // out leaves the codec holding nothing, and the next call starts afresh.
-TEST(Base64BufferReuse, RefusalsKeepTheResultFailuresReleaseIt) {
+TEST(Base64Reuse, RefusalsKeepTheResultFailuresReleaseIt) {
   const std::vector<unsigned char> data(600, 0x11);
   struct Case {
     bool encode;
@@ -158,11 +159,39 @@ TEST(Base64BufferReuse, RefusalsKeepTheResultFailuresReleaseIt) {
   }
 }
 
+// A refused first block gives null and leaves nothing held. With a heap that
+// gives nothing more, a result that fits the kept block needs no request and
+// one that does not fails, releasing the block.
+TEST(Base64Reuse, AnEmptyHeapLeavesOnlyTheKeptBlock) {
+  TestHeap heap;
+  Base64Codec codec;
+  heap.FailAt(1);
+  EXPECT_EQ(nullptr, codec.Encode("foobar", 6));
+  EXPECT_EQ(nullptr, codec.result.data());
+  EXPECT_EQ(1, heap.request_count());
+  EXPECT_EQ(0u, heap.live_blocks());
+
+  const char* const long_text = "Zm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFy";
+  int32_t n = 20;
+  ASSERT_NE(nullptr, codec.Decode(long_text, &n));
+  EXPECT_EQ(15, n);
+  heap.FailAt(heap.request_count() + 1, /*for_good=*/true);
+  const int requests = heap.request_count();
+  EXPECT_STREQ("", codec.Encode("", 0));
+  EXPECT_EQ(requests, heap.request_count());
+  n = 40;
+  EXPECT_EQ(nullptr, codec.Decode(long_text, &n));
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(nullptr, codec.result.data());
+  EXPECT_EQ(0u, heap.live_blocks());
+  EXPECT_EQ(0, heap.foreign_frees());
+}
+
 // Input that lies in the codec's own block: all of the last result, part of
 // it, or a stretch running past its end into the zeros after it. The result
 // is that of a second codec given a copy of what the host could see, and
 // the block the input lay in is given back only after it was read.
-TEST(Base64BufferReuse, OwnResultsReadAsCopies) {
+TEST(Base64Reuse, OwnResultsReadAsCopies) {
   struct Case {
     const char* label;
     bool first_encode;    // the result handed back: a text, or bytes

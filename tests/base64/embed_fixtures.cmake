@@ -31,7 +31,7 @@ function(vorn_embed_base64_fixtures target)
 #include "base64/base64_fixtures.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 namespace {
 
 @arrays@
@@ -41,7 +41,7 @@ const EmbeddedFile kBase64Fixtures[] = {
 @entries@};
 const std::size_t kBase64FixtureCount = sizeof kBase64Fixtures / sizeof kBase64Fixtures[0];
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 ]])
   target_sources(${target} PRIVATE ${out})

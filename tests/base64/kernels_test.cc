@@ -22,9 +22,9 @@
 namespace vorn {
 namespace {
 
-using testing::KernelTest;
-using testing::ScopedKernel;
-using testing::TestHeap;
+using test_support::KernelTest;
+using test_support::ScopedKernel;
+using test_support::TestHeap;
 
 // What a host can observe of a result.
 struct Outcome {
@@ -57,7 +57,9 @@ class CodecPair {
  public:
   explicit CodecPair(const base64::Kernel* kernel) : kernel_(kernel) {}
 
-  void Encode(const std::vector<unsigned char>& data) {
+  // Each call returns whether the kernel gave what the scalar kernel gave;
+  // callers ASSERT_TRUE it, so that a broken kernel stops at its first case.
+  ::testing::AssertionResult Encode(const std::vector<unsigned char>& data) {
     const unsigned char* p = data.empty() ? nullptr : data.data();
     static const unsigned char kNothing = 0;
     if (p == nullptr) p = &kNothing;
@@ -71,10 +73,12 @@ class CodecPair {
       ScopedKernel k(kernel_);
       got = Observe(heap_, fast_.Encode(p, n), -1);
     }
-    ASSERT_EQ(want, got) << "encode of " << n << " bytes";
+    if (want == got) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "encode of " << n << " bytes: the scalar kernel gave "
+                                         << want << ", this one " << got;
   }
 
-  void Decode(const std::string& text, int32_t length) {
+  ::testing::AssertionResult Decode(const std::string& text, int32_t length) {
     // An exact-size copy, so that a read past the text is a read past a block.
     std::vector<char> copy(text.begin(), text.end());
     const char* p = copy.empty() ? "" : copy.data();
@@ -91,8 +95,11 @@ class CodecPair {
       const unsigned char* r = fast_.Decode(p, &n);
       got = Observe(heap_, r, n);
     }
-    ASSERT_EQ(want, got) << "decode of " << length << " bytes of \"" << Printable(text, length)
-                         << "\"";
+    if (want == got) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "decode of " << length << " bytes of \""
+                                         << Printable(text, length)
+                                         << "\": the scalar kernel gave " << want
+                                         << ", this one " << got;
   }
 
   const TestHeap& heap() const { return heap_; }
@@ -189,13 +196,13 @@ TEST_P(Base64Kernel, EncodeMatchesScalar) {
   CodecPair pair(kernel());
   std::mt19937 rng(7);
   // Every length around the first lines, then random ones.
-  for (std::size_t n = 0; n <= 300; ++n) pair.Encode(RandomBytes(rng, n));
-  for (int i = 0; i < 400; ++i) pair.Encode(RandomBytes(rng, rng() % 5001));
+  for (std::size_t n = 0; n <= 300; ++n) ASSERT_TRUE(pair.Encode(RandomBytes(rng, n)));
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(pair.Encode(RandomBytes(rng, rng() % 5001)));
   // Every byte value in every position of a line.
   for (int b = 0; b < 256; ++b) {
     std::vector<unsigned char> data(114, static_cast<unsigned char>(b));
     for (std::size_t i = 0; i < data.size(); i += 5) data[i] = static_cast<unsigned char>(255 - b);
-    pair.Encode(data);
+    ASSERT_TRUE(pair.Encode(data));
   }
 }
 
@@ -205,9 +212,9 @@ TEST_P(Base64Kernel, DecodeOfEncodedTextMatchesScalar) {
   for (int i = 0; i < 300; ++i) {
     const std::string text = Encoded(RandomBytes(rng, rng() % 3800));
     const int32_t n = static_cast<int32_t>(text.size());
-    pair.Decode(text, n);
+    ASSERT_TRUE(pair.Decode(text, n));
     // Cut anywhere, also inside a group or between CR and LF.
-    pair.Decode(text, n == 0 ? 0 : static_cast<int32_t>(rng() % n));
+    ASSERT_TRUE(pair.Decode(text, n == 0 ? 0 : static_cast<int32_t>(rng() % n)));
   }
 }
 
@@ -217,8 +224,8 @@ TEST_P(Base64Kernel, DecodeOfMixedTextMatchesScalar) {
   for (int i = 0; i < 1500; ++i) {
     const std::string text = RandomText(rng, rng() % 5001);
     const int32_t n = static_cast<int32_t>(text.size());
-    pair.Decode(text, n);
-    pair.Decode(text, n == 0 ? 0 : static_cast<int32_t>(rng() % n));
+    ASSERT_TRUE(pair.Decode(text, n));
+    ASSERT_TRUE(pair.Decode(text, n == 0 ? 0 : static_cast<int32_t>(rng() % n)));
   }
 }
 
@@ -232,17 +239,18 @@ TEST_P(Base64Kernel, DecodeOfEveryByteInEveryPositionMatchesScalar) {
     for (std::size_t pos = 0; pos < clean.size(); ++pos) {
       std::string text = clean;
       text[pos] = static_cast<char>(b);
-      pair.Decode(text, static_cast<int32_t>(text.size()));
+      ASSERT_TRUE(pair.Decode(text, static_cast<int32_t>(text.size())));
       if (pos + 1 < text.size()) {
         text[pos + 1] = '=';
-        pair.Decode(text, static_cast<int32_t>(text.size()));
+        ASSERT_TRUE(pair.Decode(text, static_cast<int32_t>(text.size())));
       }
     }
   }
   for (std::size_t from = 0; from < clean.size(); ++from) {
-    pair.Decode(clean.substr(from), static_cast<int32_t>(clean.size() - from));
-    pair.Decode("=" + clean.substr(from), static_cast<int32_t>(clean.size() - from + 1));
-    pair.Decode("\r\n=" + clean.substr(from), static_cast<int32_t>(clean.size() - from + 3));
+    const int32_t n = static_cast<int32_t>(clean.size() - from);
+    ASSERT_TRUE(pair.Decode(clean.substr(from), n));
+    ASSERT_TRUE(pair.Decode("=" + clean.substr(from), n + 1));
+    ASSERT_TRUE(pair.Decode("\r\n=" + clean.substr(from), n + 3));
   }
 }
 
@@ -259,15 +267,15 @@ TEST_P(Base64Kernel, DecodeOfLinesWithOneByteChangedMatchesScalar) {
       for (char c : {'=', '\r', '\n', ' ', 'A', '\x80'}) {
         std::string text = clean;
         text[pos] = c;
-        pair.Decode(text, static_cast<int32_t>(text.size()));
+        ASSERT_TRUE(pair.Decode(text, static_cast<int32_t>(text.size())));
       }
-      pair.Decode(clean, static_cast<int32_t>(pos));
+      ASSERT_TRUE(pair.Decode(clean, static_cast<int32_t>(pos)));
     }
     // A line without its CR LF, which runs on into the next.
     for (std::size_t at = 76; at < clean.size(); at += 78) {
       std::string joined = clean;
       joined.erase(at, 2);
-      pair.Decode(joined, static_cast<int32_t>(joined.size()));
+      ASSERT_TRUE(pair.Decode(joined, static_cast<int32_t>(joined.size())));
     }
   }
 }
@@ -280,10 +288,10 @@ TEST_P(Base64Kernel, ResultsAfterLongerOnesMatchScalar) {
   for (int i = 0; i < 200; ++i) {
     const std::size_t n = i % 2 == 0 ? 3000 + rng() % 2000 : rng() % 100;
     if (rng() % 2 == 0) {
-      pair.Encode(RandomBytes(rng, n));
+      ASSERT_TRUE(pair.Encode(RandomBytes(rng, n)));
     } else {
       const std::string text = i % 3 == 0 ? RandomText(rng, n) : Encoded(RandomBytes(rng, n));
-      pair.Decode(text, static_cast<int32_t>(text.size()));
+      ASSERT_TRUE(pair.Decode(text, static_cast<int32_t>(text.size())));
     }
   }
   EXPECT_EQ(2u, pair.heap().live_blocks());
@@ -343,7 +351,7 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
 // naming them, when the build has a kernel that this machine cannot run.
 TEST(Base64KernelChoice, EveryBuiltKernelRunsHere) {
   std::string exercised = "kernels exercised:";
-  for (const std::string& name : testing::SupportedKernelNames()) exercised += " " + name;
+  for (const std::string& name : test_support::SupportedKernelNames()) exercised += " " + name;
   std::string untested;
   for (const base64::Kernel* k :
        {base64::kSsse3Kernel, base64::kAvx2Kernel, base64::kAvx512Kernel, base64::kNeonKernel}) {

@@ -16,7 +16,7 @@
 namespace vorn {
 namespace {
 
-using testing::TestHeap;
+using test_support::TestHeap;
 
 static_assert(!std::is_copy_constructible_v<KeptBlock> && !std::is_copy_assignable_v<KeptBlock>);
 static_assert(!std::is_copy_constructible_v<Base64Codec> &&

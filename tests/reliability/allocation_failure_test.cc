@@ -19,9 +19,9 @@
 namespace vorn {
 namespace {
 
-using testing::TestHeap;
+using test_support::TestHeap;
 
-using testing::BuilderModel;
+using test_support::BuilderModel;
 
 class Exchange {
  public:

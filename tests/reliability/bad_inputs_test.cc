@@ -15,7 +15,7 @@
 namespace vorn {
 namespace {
 
-using testing::TestHeap;
+using test_support::TestHeap;
 
 class BadInputs : public ::testing::Test {
  protected:

@@ -169,7 +169,7 @@ TEST(GuardPage, ParserReadsNothingPastTheNul) {
                                             << ", text " << shape.substr(0, 12));
           const std::string copy = shape;
           const std::string want = Walk(copy.data(), bound);
-          EXPECT_EQ(want, Walk(text, bound));
+          ASSERT_EQ(want, Walk(text, bound));
         }
       }
     }
@@ -181,8 +181,8 @@ TEST(GuardPage, EveryBase64KernelReadsNothingPastItsInput) {
   ASSERT_TRUE(pages.ok());
   std::string bytes(3000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + i / 97);
-  for (const std::string& name : testing::SupportedKernelNames()) {
-    testing::ScopedKernel kernel(name);
+  for (const std::string& name : test_support::SupportedKernelNames()) {
+    test_support::ScopedKernel kernel(name);
     Base64Codec codec;
     Base64Codec reference;
     for (std::size_t base : {std::size_t{0}, std::size_t{200}, std::size_t{2000}}) {
@@ -192,7 +192,7 @@ TEST(GuardPage, EveryBase64KernelReadsNothingPastItsInput) {
         const char* text = codec.Encode(pages.Place(input), static_cast<int32_t>(input.size()));
         ASSERT_NE(nullptr, text);
         const std::string encoded = text;
-        EXPECT_EQ(std::string(reference.Encode(input.data(), static_cast<int32_t>(input.size()))),
+        ASSERT_EQ(std::string(reference.Encode(input.data(), static_cast<int32_t>(input.size()))),
                   encoded);
         // The text, with its line breaks, a stray byte in front and "=" at
         // the very end; each as the last bytes before the page's edge.
@@ -205,7 +205,7 @@ TEST(GuardPage, EveryBase64KernelReadsNothingPastItsInput) {
           int32_t m = static_cast<int32_t>(t.size());
           const unsigned char* want = reference.Decode(t.data(), &m);
           ASSERT_NE(nullptr, want);
-          EXPECT_EQ(std::string(reinterpret_cast<const char*>(want), static_cast<std::size_t>(m)),
+          ASSERT_EQ(std::string(reinterpret_cast<const char*>(want), static_cast<std::size_t>(m)),
                     got_bytes);
         }
       }

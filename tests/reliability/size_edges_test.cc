@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "VORN_Utils.h"
@@ -20,7 +21,7 @@
 namespace vorn {
 namespace {
 
-using testing::TestHeap;
+using test_support::TestHeap;
 
 constexpr int64_t kMax = INT32_MAX;
 constexpr std::size_t kRefuseAbove = 1 << 20;
@@ -50,7 +51,7 @@ void ExpectCodecRequest(const TestHeap& heap, int64_t block) {
 const int32_t kCounts[] = {(1 << 29) - 1, 1 << 29, (1 << 30) - 1, 1 << 30, (1 << 30) + 1,
                            INT32_MAX - 1, INT32_MAX};
 
-TEST(SizeEdges, EncodeAsksForItsBlockOrRefusesUnasked) {
+TEST(Base64Sizes, EncodeAsksForItsBlockOrRefusesUnasked) {
   const unsigned char data[4] = {1, 2, 3, 4};
   std::vector<int32_t> counts(std::begin(kCounts), std::end(kCounts));
   counts.push_back(VORN_BASE64_ENCODE_MAX);
@@ -67,7 +68,7 @@ TEST(SizeEdges, EncodeAsksForItsBlockOrRefusesUnasked) {
   }
 }
 
-TEST(SizeEdges, DecodeAsksForNPlusOneOrRefusesUnasked) {
+TEST(Base64Sizes, DecodeAsksForNPlusOneOrRefusesUnasked) {
   const char text[4] = {'Z', 'm', '9', 'v'};
   for (int32_t n : kCounts) {
     SCOPED_TRACE(n);
@@ -84,7 +85,7 @@ TEST(SizeEdges, DecodeAsksForNPlusOneOrRefusesUnasked) {
 }
 
 // The codec still works after a refused block.
-TEST(SizeEdges, CodecWorksAfterARefusedBlock) {
+TEST(Base64Sizes, CodecWorksAfterARefusedBlock) {
   Base64Codec codec;
   TestHeap heap;
   heap.RefuseAbove(kRefuseAbove);
@@ -93,6 +94,26 @@ TEST(SizeEdges, CodecWorksAfterARefusedBlock) {
   EXPECT_STREQ("Zm9v", codec.Encode(data, 3));
   codec.FreeMem();
   EXPECT_EQ(0u, heap.live_blocks());
+}
+
+// A count whose block cannot fit is refused for its argument, as a negative
+// one is: the result held before is left as it was.
+TEST(Base64Sizes, ACountThatCannotFitKeepsTheResult) {
+  Base64Codec codec;
+  TestHeap heap;
+  heap.RefuseAbove(kRefuseAbove);
+  const unsigned char data[3] = {'f', 'o', 'o'};
+  ASSERT_STREQ("Zm9v", codec.Encode(data, 3));
+  const int requests = heap.request_count();
+  EXPECT_EQ(nullptr, codec.Encode(data, VORN_BASE64_ENCODE_MAX + 1));
+  EXPECT_EQ(nullptr, codec.Encode(data, INT32_MAX));
+  int32_t n = INT32_MAX;
+  EXPECT_EQ(nullptr, codec.Decode("Zm9v", &n));
+  EXPECT_EQ(0, n);
+  EXPECT_STREQ("Zm9v", reinterpret_cast<const char*>(codec.result.data()));
+  EXPECT_EQ(requests, heap.request_count());
+  EXPECT_EQ(1u, heap.live_blocks());
+  codec.FreeMem();
 }
 
 // The builder may reserve more than it needs, so its requests are checked
@@ -116,7 +137,7 @@ void ExpectBuilderRequests(const TestHeap& heap, int from, int64_t needed) {
   }
 }
 
-class BuilderEdges : public ::testing::Test {
+class BuilderSizes : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(0, builder_.AddCommand("SET", 3));
@@ -138,7 +159,7 @@ class BuilderEdges : public ::testing::Test {
   const char bytes_[4] = {'a', 'b', 'c', 'd'};
 };
 
-TEST_F(BuilderEdges, CommandNameAsksForItsTextOrRefusesUnasked) {
+TEST_F(BuilderSizes, CommandNameAsksForItsTextOrRefusesUnasked) {
   for (int32_t n : kCounts) {
     SCOPED_TRACE(n);
     const int from = heap_.request_count();
@@ -151,7 +172,7 @@ TEST_F(BuilderEdges, CommandNameAsksForItsTextOrRefusesUnasked) {
   }
 }
 
-TEST_F(BuilderEdges, TokenAsksForItsTextOrRefusesUnasked) {
+TEST_F(BuilderSizes, TokenAsksForItsTextOrRefusesUnasked) {
   struct Case {
     int32_t name;
     int32_t value;
@@ -177,7 +198,7 @@ TEST_F(BuilderEdges, TokenAsksForItsTextOrRefusesUnasked) {
   EXPECT_EQ(0, std::memcmp("SET(", builder_.buffer, 4));
 }
 
-TEST_F(BuilderEdges, ContentAsksForItsTextOrRefusesUnasked) {
+TEST_F(BuilderSizes, ContentAsksForItsTextOrRefusesUnasked) {
   char* const buffer = builder_.buffer;
   const int32_t capacity = builder_.capacity;
   const int32_t length = builder_.length;
@@ -196,7 +217,7 @@ TEST_F(BuilderEdges, ContentAsksForItsTextOrRefusesUnasked) {
 // A text that has already grown near the top of the range: the builder's own
 // block stands in for one of that capacity, and every case must be refused
 // before anything lands in it.
-TEST_F(BuilderEdges, GrowthNearTheTopIsAskedForOrRefusedUnasked) {
+TEST_F(BuilderSizes, GrowthNearTheTopIsAskedForOrRefusedUnasked) {
   char* const buffer = builder_.buffer;
   const int32_t real_capacity = builder_.capacity;
   const int32_t real_length = builder_.length;
@@ -236,6 +257,105 @@ TEST_F(BuilderEdges, GrowthNearTheTopIsAskedForOrRefusedUnasked) {
   // And the builder goes on as usual.
   EXPECT_EQ(0, builder_.AddToken("a", 1, "1", 1));
   EXPECT_STREQ("SET(a=\"1\" )", builder_.GetSyntaxStr());
+}
+
+// ---------------------------------------------------------------------------
+// A builder that claims a text of nearly INT32_MAX bytes over its real
+// 5120-byte block. Only calls that must refuse before writing anything are
+// tried on it, and the heap refuses anything large, so no gigabyte is ever
+// needed.
+enum class Call { kToken, kContent, kClose };
+
+struct NearLimitCase {
+  const char* label;
+  int32_t capacity;
+  int32_t length;
+  Call call;
+  int32_t size;  // token bytes in all (name of 1) or raw bytes
+  bool asks_heap;  // for INT32_MAX bytes, which the heap refuses
+};
+
+class BuilderNearLimit : public ::testing::TestWithParam<NearLimitCase> {};
+
+TEST_P(BuilderNearLimit, RefusesAndChangesNothing) {
+  const NearLimitCase& c = GetParam();
+  TestHeap heap;
+  heap.RefuseAbove(1 << 20);
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  char* const block = b.buffer;
+  const std::string bytes(block, 5120);
+  b.capacity = c.capacity;
+  b.length = c.length;
+
+  // Nothing is copied from these: the pointers need only be valid.
+  const char value[] = "v";
+  switch (c.call) {
+    case Call::kToken:
+      EXPECT_EQ(-1, b.AddToken("n", 1, value, c.size - 5));
+      break;
+    case Call::kContent:
+      EXPECT_EQ(-1, b.AddContent(value, c.size));
+      break;
+    case Call::kClose:
+      EXPECT_EQ(nullptr, b.GetSyntaxStr());
+      break;
+  }
+  EXPECT_EQ(block, b.buffer);
+  EXPECT_EQ(c.capacity, b.capacity);
+  EXPECT_EQ(c.length, b.length);
+  EXPECT_EQ(bytes, std::string(block, 5120));
+  if (c.asks_heap) {
+    ASSERT_EQ(2, heap.request_count());
+    EXPECT_EQ(static_cast<std::size_t>(INT32_MAX), heap.requests()[1].size);
+  } else {
+    EXPECT_EQ(1, heap.request_count());
+  }
+  b.capacity = 5120;
+  b.length = 11;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BuilderNearLimit,
+    ::testing::Values(
+        // The new length would pass INT32_MAX.
+        NearLimitCase{"ContentPastMaxLength", INT32_MAX, INT32_MAX - 10, Call::kContent, 11, false},
+        NearLimitCase{"TokenPastMaxLength", INT32_MAX, INT32_MAX - 10, Call::kToken, 11, false},
+        NearLimitCase{"HugeContent", 5120, 11, Call::kContent, INT32_MAX, false},
+        NearLimitCase{"HugeToken", 5120, 11, Call::kToken, INT32_MAX, false},
+        // The length fits, the grown capacity would not.
+        NearLimitCase{"ContentPastMaxCapacity", INT32_MAX, INT32_MAX - 10, Call::kContent, 9, false},
+        NearLimitCase{"TokenPastMaxCapacity", INT32_MAX, INT32_MAX - 10, Call::kToken, 10, false},
+        NearLimitCase{"CloseAtMaxCapacity", INT32_MAX, INT32_MAX - 1, Call::kClose, 0, false},
+        NearLimitCase{"ContentStepOnePastMax", INT32_MAX - 5120, INT32_MAX - 5130, Call::kContent, 5105,
+                      false},
+        NearLimitCase{"TokenStepOnePastMax", INT32_MAX - 5120, INT32_MAX - 5130, Call::kToken, 5105,
+                      false},
+        // Growing to exactly INT32_MAX is tried; the heap says no.
+        NearLimitCase{"ContentGrowsToMax", INT32_MAX - 5120, INT32_MAX - 5130, Call::kContent, 5104,
+                      true},
+        NearLimitCase{"TokenGrowsToMax", INT32_MAX - 5120, INT32_MAX - 5130, Call::kToken, 5104, true},
+        NearLimitCase{"CloseGrowsToMax", INT32_MAX - 16, INT32_MAX - 17, Call::kClose, 0, true}),
+    [](const ::testing::TestParamInfo<NearLimitCase>& param_info) { return param_info.param.label; });
+
+TEST(BuilderNearLimit, NameTooLongForAnyBuffer) {
+  TestHeap heap;
+  heap.RefuseAbove(1 << 20);
+  SyntaxBuilder b;
+  // Only the name's length is looked at before the allocation.
+  const char name[] = "N";
+  // 5120 + (n + 1 + 16) == INT32_MAX: asked for, and refused by the heap.
+  EXPECT_EQ(-1, b.AddCommand(name, INT32_MAX - 5137));
+  ASSERT_EQ(1, heap.request_count());
+  EXPECT_EQ(static_cast<std::size_t>(INT32_MAX), heap.requests()[0].size);
+  // One byte more does not fit an int32_t: not even asked for.
+  EXPECT_EQ(-1, b.AddCommand(name, INT32_MAX - 5136));
+  EXPECT_EQ(-1, b.AddCommand(name, INT32_MAX));
+  EXPECT_EQ(1, heap.request_count());
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(0, b.capacity);
+  EXPECT_EQ(0, b.length);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Runs codec tests once per Base64 kernel that this machine supports.
 //
-//   class MyTest : public vorn::testing::KernelTest {};
+//   class MyTest : public vorn::test_support::KernelTest {};
 //   TEST_P(MyTest, Something) { ... }   // the kernel of the row is in force
 //   VORN_INSTANTIATE_KERNEL_TESTS(MyTest);
 //
@@ -20,7 +20,7 @@
 #include "base64/kernels.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 inline std::vector<std::string> SupportedKernelNames() {
   int count = 0;
@@ -65,12 +65,13 @@ struct KernelParamName {
   }
 };
 
-#define VORN_INSTANTIATE_KERNEL_TESTS(suite)                                         \
-  INSTANTIATE_TEST_SUITE_P(Kernels, suite,                                           \
-                           ::testing::ValuesIn(::vorn::testing::SupportedKernelNames()), \
-                           ::vorn::testing::KernelParamName())
+#define VORN_INSTANTIATE_KERNEL_TESTS(suite)                                       \
+  INSTANTIATE_TEST_SUITE_P(Kernels, suite,                                         \
+                           ::testing::ValuesIn(                                    \
+                               ::vorn::test_support::SupportedKernelNames()),      \
+                           ::vorn::test_support::KernelParamName())
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_SUPPORT_BASE64_KERNELS_H_

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 struct BuilderModel {
   bool started = false;
@@ -58,7 +58,7 @@ struct BuilderModel {
   void Release() { *this = BuilderModel(); }
 };
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_SUPPORT_BUILDER_MODEL_H_

@@ -13,7 +13,7 @@
 #include "VORN_Utils.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 // The first c in [from, from + max) that lies before the first NUL, or null.
 inline const char* ModelFind(const char* from, std::size_t max, char c) {
@@ -155,7 +155,7 @@ inline ModelToken ModelSplit(const char* e, int32_t length) {
   return t;
 }
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_SUPPORT_PARSER_MODEL_H_

@@ -13,7 +13,7 @@
 #include "common/heap.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 class TestHeap {
  public:
@@ -101,7 +101,7 @@ class TestHeap {
   int foreign_frees_ = 0;
 };
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_SUPPORT_TEST_HEAP_H_

@@ -30,7 +30,7 @@ class Text {
   std::vector<char> bytes_;
 };
 
-class ParserTest : public ::testing::Test {
+class ParserCalls : public ::testing::Test {
  protected:
   int32_t Load(const Text& t, int32_t length) {
     return parser_.GetCommand(t.data(), length, &name_.p, &name_.n);
@@ -46,7 +46,7 @@ class ParserTest : public ::testing::Test {
   Span name_;
 };
 
-TEST_F(ParserTest, ReadsTheBuilderExampleForwardsAndBack) {
+TEST_F(ParserCalls, ReadsTheBuilderExampleForwardsAndBack) {
   const Text t(kSet);
   ASSERT_EQ(VORN_OK, Load(t, 18));
   EXPECT_EQ(0, t.Offset(name_.p));
@@ -94,7 +94,7 @@ TEST_F(ParserTest, ReadsTheBuilderExampleForwardsAndBack) {
   EXPECT_EQ(4, t.Offset(parser_.cursor));
 }
 
-TEST_F(ParserTest, TakeNextAfterStepBackDeliversTheSameExpression) {
+TEST_F(ParserCalls, TakeNextAfterStepBackDeliversTheSameExpression) {
   const Text t("C(a=\"1\" bb=\"x\" c=\"22\" )");
   ASSERT_EQ(VORN_OK, Load(t, t.size()));
   Span e, back, again;
@@ -111,7 +111,7 @@ TEST_F(ParserTest, TakeNextAfterStepBackDeliversTheSameExpression) {
   }
 }
 
-TEST_F(ParserTest, StepBackFromInsideAnExpressionDeliversThatExpression) {
+TEST_F(ParserCalls, StepBackFromInsideAnExpressionDeliversThatExpression) {
   const Text t("C(a=\"1\" b=\"22\" )");
   ASSERT_EQ(VORN_OK, parser_.SetContent(t.data() + 2, 13));
   parser_.cursor = t.data() + 11;  // inside the second value
@@ -151,7 +151,7 @@ const CommandCase kCommandCases[] = {
     {"A)(x)", kOwn, VORN_OK, 2, "a ) before the ( is not the end"},
 };
 
-TEST_F(ParserTest, GetCommandTable) {
+TEST_F(ParserCalls, GetCommandTable) {
   for (const CommandCase& c : kCommandCases) {
     SCOPED_TRACE(c.why);
     const Text t(c.text);
@@ -165,7 +165,7 @@ TEST_F(ParserTest, GetCommandTable) {
   }
 }
 
-TEST_F(ParserTest, NothingPastTheNulIsRead) {
+TEST_F(ParserCalls, NothingPastTheNulIsRead) {
   // Each buffer holds a NUL inside; what follows it would change the answer.
   struct Case {
     std::string bytes;
@@ -202,7 +202,7 @@ TEST_F(ParserTest, NothingPastTheNulIsRead) {
   EXPECT_EQ(VORN_ERR_SHAPE, CommandParser::GetToken(expr, 6, &name.p, &name.n, &value.p, &value.n));
 }
 
-TEST_F(ParserTest, AFailedLoadLeavesThePreviousOneWhole) {
+TEST_F(ParserCalls, AFailedLoadLeavesThePreviousOneWhole) {
   const Text good(kSet);
   ASSERT_EQ(VORN_OK, Load(good, 18));
   Span e;
@@ -247,7 +247,7 @@ const WalkCase kWalkCases[] = {
     {"a=\"x\ny\" ", {"a=\"x\ny\""}, VORN_OK, "line break inside a value"},
 };
 
-TEST_F(ParserTest, ForwardWalkTable) {
+TEST_F(ParserCalls, ForwardWalkTable) {
   for (const WalkCase& c : kWalkCases) {
     SCOPED_TRACE(c.why);
     const Text t(std::string("C(") + c.content + ")");
@@ -272,7 +272,7 @@ TEST_F(ParserTest, ForwardWalkTable) {
   }
 }
 
-TEST_F(ParserTest, CloseParenInsideAValueEndsTheContent) {
+TEST_F(ParserCalls, CloseParenInsideAValueEndsTheContent) {
   const Text t("C(a=\"1\" b=\"x)y\" )");
   ASSERT_EQ(VORN_OK, Load(t, t.size()));
   Span e;
@@ -285,7 +285,7 @@ TEST_F(ParserTest, CloseParenInsideAValueEndsTheContent) {
   EXPECT_EQ(2, t.Offset(e.p));
 }
 
-TEST_F(ParserTest, BareListFromSetContent) {
+TEST_F(ParserCalls, BareListFromSetContent) {
   const Text list("a=\"1\" b=\"2\"");
   ASSERT_EQ(VORN_OK, parser_.SetContent(list.data(), list.size()));
   Span c = Content();
@@ -312,7 +312,7 @@ TEST_F(ParserTest, BareListFromSetContent) {
   EXPECT_EQ(nullptr, e.p);
 }
 
-TEST_F(ParserTest, SetContentRefusesWhatItCannotHold) {
+TEST_F(ParserCalls, SetContentRefusesWhatItCannotHold) {
   const Text good(kSet);
   ASSERT_EQ(VORN_OK, Load(good, 18));
   const CommandParser before = parser_;
@@ -323,7 +323,7 @@ TEST_F(ParserTest, SetContentRefusesWhatItCannotHold) {
   EXPECT_EQ(14, Content().n);
 }
 
-TEST_F(ParserTest, NothingLoaded) {
+TEST_F(ParserCalls, NothingLoaded) {
   Span c{reinterpret_cast<const char*>(1), 7};
   EXPECT_EQ(VORN_ERR_MISSING, parser_.GetContent(&c.p, &c.n));
   EXPECT_EQ(nullptr, c.p);
@@ -336,7 +336,7 @@ TEST_F(ParserTest, NothingLoaded) {
   }
 }
 
-TEST_F(ParserTest, StepOutOfRange) {
+TEST_F(ParserCalls, StepOutOfRange) {
   const Text t(kSet);
   ASSERT_EQ(VORN_OK, Load(t, 18));
   for (int32_t step : {3, -1, INT32_MIN, INT32_MAX}) {
@@ -346,7 +346,7 @@ TEST_F(ParserTest, StepOutOfRange) {
   EXPECT_EQ(4, t.Offset(parser_.cursor));
 }
 
-TEST_F(ParserTest, NullOutParametersAreRefused) {
+TEST_F(ParserCalls, NullOutParametersAreRefused) {
   const Text t(kSet);
   const char* p;
   int32_t n;
@@ -393,7 +393,7 @@ const TokenCase kTokenCases[] = {
     {"abc", kOwn, VORN_ERR_SHAPE, -1, 0, -1, 0, "no ="},
 };
 
-TEST(GetToken, Table) {
+TEST(ParserToken, Table) {
   for (const TokenCase& c : kTokenCases) {
     SCOPED_TRACE(c.why);
     const Text t(c.expression);
@@ -411,7 +411,7 @@ TEST(GetToken, Table) {
   EXPECT_EQ(VORN_ERR_MISSING, CommandParser::GetToken(nullptr, 5, &name.p, &name.n, &value.p, &value.n));
 }
 
-TEST_F(ParserTest, EveryExpressionSplitsIntoItsToken) {
+TEST_F(ParserCalls, EveryExpressionSplitsIntoItsToken) {
   const Text t("SET(a=\"1\" xyz b=\"22\" c= \"\" )");
   ASSERT_EQ(VORN_OK, Load(t, t.size()));
   const std::pair<std::string, std::string> want[] = {{"a", "1"}, {" xyz b", "22"}, {" c", ""}};

@@ -20,9 +20,9 @@
 namespace vorn {
 namespace {
 
-using testing::ModelFind;
-using testing::ModelStep;
-using testing::ParserModel;
+using test_support::ModelFind;
+using test_support::ModelStep;
+using test_support::ParserModel;
 
 // Runs body with the searches chosen for this machine, then, where those
 // are not the plain ones, once more with the plain searches.
@@ -109,6 +109,7 @@ class Session {
       const int32_t step = r < 15 ? VORN_PeekNext : r < 55 ? VORN_TakeNext : VORN_StepBack;
       if (r >= 97) {
         RunToEndAndBack();
+        if (::testing::Test::HasFatalFailure()) return;
         continue;
       }
       const ModelStep want = model_.Step(step);
@@ -117,6 +118,7 @@ class Session {
                            << (want.cursor - buffer_.data()) << " of "
                            << std::string(buffer_.data(), buffer_.size() - 1);
       if (got.expression != nullptr) CheckToken(got.expression, got.length);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 
@@ -135,8 +137,8 @@ class Session {
   void CheckToken(const char* e, int32_t length) {
     const int32_t lengths[] = {length, static_cast<int32_t>(rng_() % (length + 1))};
     for (int32_t n : lengths) {
-      const testing::ModelToken want = testing::ModelSplit(e, n);
-      testing::ModelToken got;
+      const test_support::ModelToken want = test_support::ModelSplit(e, n);
+      test_support::ModelToken got;
       got.code = CommandParser::GetToken(e, n, &got.name, &got.name_length, &got.value,
                                          &got.value_length);
       ASSERT_EQ(want.code, got.code) << std::string(e, length) << " with length " << n;
@@ -244,7 +246,7 @@ TEST(ParserWalk, StepsBackAlikeWithoutMemory) {
   for (bool for_good : {false, true}) {
     for (int k = 1; k <= 6; ++k) {
       SCOPED_TRACE(::testing::Message() << "request " << k << (for_good ? " on" : ""));
-      testing::TestHeap heap;
+      test_support::TestHeap heap;
       heap.FailAt(k, for_good);
       {
         CommandParser p;

@@ -92,7 +92,7 @@ TEST(ExpressionStarts, KeepsTheStartsOfOneContentOnly) {
 }
 
 TEST(ExpressionStarts, CopiesKnowNothingAndEveryBlockGoesBack) {
-  testing::TestHeap heap;
+  test_support::TestHeap heap;
   {
     ExpressionStarts s;
     Fill(&s);
@@ -115,7 +115,7 @@ TEST(ExpressionStarts, CopiesKnowNothingAndEveryBlockGoesBack) {
 }
 
 TEST(ExpressionStarts, AStartWithoutMemoryIsNotRemembered) {
-  testing::TestHeap heap;
+  test_support::TestHeap heap;
   ExpressionStarts s;
   heap.FailAt(1);
   EXPECT_FALSE(s.Open(At(0), At(8)));

@@ -1,23 +1,30 @@
-// Growth of the builder's text: capacity and length follow the growth rule
-// exactly while the block beneath grows geometrically, a closed text shows
-// zeros after it up to its capacity, a refused reserve falls back to what
-// the rule needs, a failed request changes nothing, and the block is kept
-// from text to text.
+// Growth of the builder's text and its failures: capacity and length follow
+// the growth rule exactly while the block beneath grows geometrically, one
+// growth at each boundary of the rule, a closed text shows zeros after it up
+// to its capacity, a refused reserve falls back to what the rule needs, a
+// failed request changes nothing, and the block is kept from text to text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/builder_model.h"
+#include "support/builder_snapshot.h"
 #include "support/test_heap.h"
 #include "syntax/syntax_builder.h"
 
 namespace vorn {
 namespace {
 
-using Model = testing::BuilderModel;
+using Model = test_support::BuilderModel;
+using test_support::Snapshot;
+using test_support::TestHeap;
+using test_support::Text;
 
 class BuilderGrowth : public ::testing::Test {
  protected:
@@ -59,7 +66,7 @@ class BuilderGrowth : public ::testing::Test {
     }
   }
 
-  testing::TestHeap heap_;
+  TestHeap heap_;
   SyntaxBuilder b_;
   std::size_t largest_ = 0;
 };
@@ -199,6 +206,207 @@ TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
   b_.SyntaxFreeMem();
   EXPECT_EQ(0u, heap_.live_blocks());
   EXPECT_EQ(0, heap_.foreign_frees());
+}
+
+
+// ---------------------------------------------------------------------------
+// One growth at each boundary. After a 3-byte name the text holds 4 bytes of 5120.
+
+struct GrowthCase {
+  const char* label;
+  int32_t raw_before;  // raw bytes appended first, without growth
+  bool token;          // then a token of `size` bytes in all, or raw content
+  int32_t size;
+  int32_t step;  // expected growth, 0 for none
+};
+
+class BuilderGrowthStep : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(BuilderGrowthStep, GrowsOnceByTheStep) {
+  const GrowthCase& c = GetParam();
+  TestHeap heap;
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  std::string expected = "SET(";
+  if (c.raw_before > 0) {
+    const std::string raw(c.raw_before, 'r');
+    ASSERT_EQ(0, b.AddContent(raw.data(), c.raw_before));
+    expected += raw;
+  }
+  ASSERT_EQ(1, heap.request_count());
+  if (c.token) {
+    const std::string value(c.size - 5, 'v');
+    ASSERT_EQ(0, b.AddToken("n", 1, value.data(), c.size - 5));
+    expected += "n=\"" + value + "\" ";
+  } else {
+    const std::string raw(c.size, 'c');
+    ASSERT_EQ(0, b.AddContent(raw.data(), c.size));
+    expected += raw;
+  }
+  EXPECT_EQ(expected, Text(b));
+  EXPECT_EQ(5120 + c.step, b.capacity);
+  EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
+  if (c.step == 0) {
+    EXPECT_EQ(1, heap.request_count());
+  } else {
+    ASSERT_EQ(2, heap.request_count());
+    EXPECT_EQ(TestHeap::Kind::kRealloc, heap.requests()[1].kind);
+  }
+  const char* s = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(expected + ")", std::string(s));
+  // What the host sees after the NUL is zeros up to the capacity, as in a
+  // block fresh from the heap.
+  const std::string tail(b.buffer + b.length, b.capacity - b.length);
+  EXPECT_EQ(std::string(tail.size(), '\0'), tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, BuilderGrowthStep,
+    ::testing::Values(
+        // Raw content keeps one spare byte: 4 + 5114 + 1 < 5120.
+        GrowthCase{"Raw5114Fits", 0, false, 5114, 0},
+        GrowthCase{"Raw5115GrowsBy5131", 0, false, 5115, 5131},
+        GrowthCase{"Raw5200GrowsBy5216", 0, false, 5200, 5216},
+        // A token has none: 4 + 5115 < 5120.
+        GrowthCase{"Token5115Fits", 0, true, 5115, 0},
+        GrowthCase{"Token5116GrowsBy5132", 0, true, 5116, 5132},
+        // Small appends into a full buffer grow by the smallest step.
+        GrowthCase{"SmallRawGrowsBy5120", 5114, false, 1, 5120},
+        GrowthCase{"SmallTokenGrowsBy5120", 5114, true, 5, 5120},
+        // n + 16 == 5120 takes n + 16, the same size.
+        GrowthCase{"Raw5104GrowsBy5120", 5114, false, 5104, 5120},
+        GrowthCase{"Raw5105GrowsBy5121", 5114, false, 5105, 5121}),
+    [](const ::testing::TestParamInfo<GrowthCase>& param_info) { return param_info.param.label; });
+
+TEST(BuilderGrowthStep, ClosingGrowsBy16WhenTheNulWouldNotFit) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  // Length 5118: ")" and NUL fill the buffer exactly.
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddContent(std::string(5114, 'x').data(), 5114));
+  ASSERT_NE(nullptr, b.GetSyntaxStr());
+  EXPECT_EQ(5120, b.capacity);
+  EXPECT_EQ(5120, b.length);
+  EXPECT_EQ(1, heap.request_count());
+
+  // Length 5119 after a token: length + 1 reaches the capacity. The new
+  // text reuses the block.
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  EXPECT_EQ(1, heap.request_count());
+  ASSERT_EQ(0, b.AddToken("n", 1, std::string(5110, 'v').data(), 5110));
+  const char* s = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(5136, b.capacity);
+  EXPECT_EQ(5121, b.length);
+  EXPECT_EQ(5120u, std::strlen(s));
+  ASSERT_EQ(2, heap.request_count());
+  EXPECT_GE(heap.requests()[1].size, 5136u);
+  EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
+}
+
+// ---------------------------------------------------------------------------
+// Failed allocations.
+
+struct Step {
+  const char* label;
+  std::function<bool(SyntaxBuilder&)> run;  // true on success
+};
+
+bool Close(SyntaxBuilder& b) {
+  const char* s = b.GetSyntaxStr();
+  return s != nullptr && s == b.buffer;
+}
+
+// Four allocations: the first, growth for raw content, growth for a token,
+// and the closing growth.
+std::vector<Step> GrowingScript() {
+  static const std::string raw(6000, 'x');
+  static const std::string value(6000, 'v');
+  static const std::string filler(5136, 'f');
+  return {
+      {"AddCommand", [](SyntaxBuilder& b) { return b.AddCommand("SET", 3) == 0; }},
+      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("a", 1, "1", 1) == 0; }},
+      {"AddContent", [](SyntaxBuilder& b) { return b.AddContent(raw.data(), 6000) == 0; }},
+      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("n", 1, value.data(), 6000) == 0; }},
+      // Leaves length = capacity - 1, so the close must grow.
+      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("p", 1, filler.data(), 5136) == 0; }},
+      {"GetSyntaxStr", Close},
+      {"GetSyntaxStr", Close},
+  };
+}
+
+TEST(BuilderFailure, AFailedFirstAllocationLeavesTheBuilderEmpty) {
+  SyntaxBuilder b;
+  TestHeap heap;
+  heap.FailAt(1);
+  EXPECT_EQ(-1, b.AddCommand("SET", 3));
+  EXPECT_EQ(nullptr, b.buffer);
+  EXPECT_EQ(nullptr, b.GetSyntaxStr());
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(1u, heap.live_blocks());
+  EXPECT_EQ(5120u, heap.requests().back().size);
+  b.SyntaxFreeMem();
+  EXPECT_EQ(0u, heap.live_blocks());
+}
+
+TEST(BuilderFailure, EachFailureLeavesTheTextAsItWas) {
+  std::string expected;
+  std::vector<TestHeap::Kind> kinds;
+  {
+    TestHeap heap;
+    SyntaxBuilder b;
+    for (const Step& step : GrowingScript()) ASSERT_TRUE(step.run(b)) << step.label;
+    expected = Text(b);
+    for (const auto& r : heap.requests()) kinds.push_back(r.kind);
+  }
+  // One calloc to start, then reallocs only; the script grows the text more
+  // than once. A refused reserve is followed by a request for what the rule
+  // needs, so a single refusal fails at most one call.
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(TestHeap::Kind::kCalloc, kinds[0]);
+  for (std::size_t i = 1; i < kinds.size(); ++i) EXPECT_EQ(TestHeap::Kind::kRealloc, kinds[i]);
+
+  for (int k = 1; k <= static_cast<int>(kinds.size()); ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    TestHeap heap;
+    heap.FailAt(k);
+    SyntaxBuilder b;
+    int failures = 0;
+    for (const Step& step : GrowingScript()) {
+      const Snapshot before(b);
+      if (step.run(b)) continue;
+      ++failures;
+      EXPECT_EQ(before, Snapshot(b)) << step.label;
+      // The builder is still usable: the same call now succeeds.
+      EXPECT_TRUE(step.run(b)) << step.label;
+    }
+    const bool reserve_refused = heap.request_count() > k &&
+                                 heap.requests()[k].size < heap.requests()[k - 1].size;
+    EXPECT_EQ(reserve_refused ? 0 : 1, failures);
+    EXPECT_EQ(expected, Text(b));
+    EXPECT_EQ(1u, heap.live_blocks());
+    EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
+    b.SyntaxFreeMem();
+    EXPECT_EQ(0u, heap.live_blocks());
+    EXPECT_EQ(0, heap.foreign_frees());
+  }
+}
+
+TEST(BuilderFailure, AHeapThatStaysEmptyRefusesEveryGrowth) {
+  TestHeap heap;
+  SyntaxBuilder b;
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
+  heap.FailAt(2, true);
+  const Snapshot before(b);
+  const std::string big(6000, 'x');
+  EXPECT_EQ(-1, b.AddContent(big.data(), 6000));
+  EXPECT_EQ(-1, b.AddToken("n", 1, big.data(), 6000));
+  EXPECT_EQ(before, Snapshot(b));
+  // What fits still goes in.
+  EXPECT_EQ(0, b.AddContent("xyz", 3));
+  EXPECT_STREQ("SET(a=\"1\" xyz)", b.GetSyntaxStr());
 }
 
 }  // namespace

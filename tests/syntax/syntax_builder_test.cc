@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/builder_snapshot.h"
 #include "support/test_heap.h"
 #include "syntax/command_parser.h"
 
@@ -17,30 +16,9 @@ namespace vorn {
 namespace {
 
 using namespace std::string_literals;
-using testing::TestHeap;
-
-// Everything written so far, NULs included.
-std::string Text(const SyntaxBuilder& b) {
-  return b.buffer == nullptr ? std::string() : std::string(b.buffer, b.length);
-}
-
-// What a builder looks like from outside; a call that fails must leave it so.
-struct Snapshot {
-  explicit Snapshot(const SyntaxBuilder& b)
-      : buffer(b.buffer), capacity(b.capacity), length(b.length), text(Text(b)) {}
-  bool operator==(const Snapshot& o) const {
-    return buffer == o.buffer && capacity == o.capacity && length == o.length && text == o.text;
-  }
-  const char* buffer;
-  int32_t capacity;
-  int32_t length;
-  std::string text;
-};
-
-void PrintTo(const Snapshot& s, std::ostream* os) {
-  *os << "{buffer " << static_cast<const void*>(s.buffer) << ", capacity " << s.capacity
-      << ", length " << s.length << "}";
-}
+using test_support::Snapshot;
+using test_support::TestHeap;
+using test_support::Text;
 
 // ---------------------------------------------------------------------------
 // The bytes written.
@@ -58,9 +36,9 @@ struct BytesCase {
   std::string expected;  // the whole buffer after one close, NUL included
 };
 
-class SyntaxBuilderBytes : public ::testing::TestWithParam<BytesCase> {};
+class BuilderBytes : public ::testing::TestWithParam<BytesCase> {};
 
-TEST_P(SyntaxBuilderBytes, WritesExactlyTheseBytes) {
+TEST_P(BuilderBytes, WritesExactlyTheseBytes) {
   const BytesCase& c = GetParam();
   // Every piece is followed by bytes it must not take: only the given
   // length counts.
@@ -86,7 +64,7 @@ TEST_P(SyntaxBuilderBytes, WritesExactlyTheseBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, SyntaxBuilderBytes,
+    Texts, BuilderBytes,
     ::testing::Values(
         BytesCase{"TwoTokens", "SET", {{true, "a", "1"}, {true, "b", "22"}},
                   "SET(a=\"1\" b=\"22\" )\0"s},
@@ -119,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // States: empty, building, closed.
 
-TEST(SyntaxBuilderStates, NothingWorksBeforeACommandIsStarted) {
+TEST(BuilderStates, NothingWorksBeforeACommandIsStarted) {
   TestHeap heap;
   SyntaxBuilder b;
   EXPECT_EQ(-1, b.AddToken("a", 1, "1", 1));
@@ -139,7 +117,7 @@ TEST(SyntaxBuilderStates, NothingWorksBeforeACommandIsStarted) {
   b.SyntaxFreeMem();  // releasing nothing is harmless
 }
 
-TEST(SyntaxBuilderStates, NullPiecesAreRefused) {
+TEST(BuilderStates, NullPiecesAreRefused) {
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
   const Snapshot before(b);
@@ -149,7 +127,7 @@ TEST(SyntaxBuilderStates, NullPiecesAreRefused) {
   EXPECT_EQ(before, Snapshot(b));
 }
 
-TEST(SyntaxBuilderStates, ANewCommandReleasesTheOldText) {
+TEST(BuilderStates, ANewCommandReleasesTheOldText) {
   TestHeap heap;
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
@@ -175,7 +153,7 @@ TEST(SyntaxBuilderStates, ANewCommandReleasesTheOldText) {
   EXPECT_EQ(0, heap.foreign_frees());
 }
 
-TEST(SyntaxBuilderStates, ASecondCloseAddsAnotherParenthesisBehindTheNul) {
+TEST(BuilderStates, ASecondCloseAddsAnotherParenthesisBehindTheNul) {
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
   ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
@@ -189,7 +167,7 @@ TEST(SyntaxBuilderStates, ASecondCloseAddsAnotherParenthesisBehindTheNul) {
   EXPECT_EQ("SET(a=\"1\" )\0)\0"s, Text(b));
 }
 
-TEST(SyntaxBuilderStates, ASecondCloseThatMustGrowKeepsTheText) {
+TEST(BuilderStates, ASecondCloseThatMustGrowKeepsTheText) {
   TestHeap heap;
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
@@ -211,7 +189,7 @@ TEST(SyntaxBuilderStates, ASecondCloseThatMustGrowKeepsTheText) {
   EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
 }
 
-TEST(SyntaxBuilderStates, AppendsAfterACloseLandBehindTheNul) {
+TEST(BuilderStates, AppendsAfterACloseLandBehindTheNul) {
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
   ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
@@ -225,105 +203,10 @@ TEST(SyntaxBuilderStates, AppendsAfterACloseLandBehindTheNul) {
 }
 
 // ---------------------------------------------------------------------------
-// Growth. After a 3-byte name the text holds 4 bytes of 5120.
+// Negative lengths, and the first block of a long name (sizes near the
+// limit are in reliability/size_edges_test.cc).
 
-struct GrowthCase {
-  const char* label;
-  int32_t raw_before;  // raw bytes appended first, without growth
-  bool token;          // then a token of `size` bytes in all, or raw content
-  int32_t size;
-  int32_t step;  // expected growth, 0 for none
-};
-
-class SyntaxBuilderGrowth : public ::testing::TestWithParam<GrowthCase> {};
-
-TEST_P(SyntaxBuilderGrowth, GrowsOnceByTheStep) {
-  const GrowthCase& c = GetParam();
-  TestHeap heap;
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  std::string expected = "SET(";
-  if (c.raw_before > 0) {
-    const std::string raw(c.raw_before, 'r');
-    ASSERT_EQ(0, b.AddContent(raw.data(), c.raw_before));
-    expected += raw;
-  }
-  ASSERT_EQ(1, heap.request_count());
-  if (c.token) {
-    const std::string value(c.size - 5, 'v');
-    ASSERT_EQ(0, b.AddToken("n", 1, value.data(), c.size - 5));
-    expected += "n=\"" + value + "\" ";
-  } else {
-    const std::string raw(c.size, 'c');
-    ASSERT_EQ(0, b.AddContent(raw.data(), c.size));
-    expected += raw;
-  }
-  EXPECT_EQ(expected, Text(b));
-  EXPECT_EQ(5120 + c.step, b.capacity);
-  EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
-  if (c.step == 0) {
-    EXPECT_EQ(1, heap.request_count());
-  } else {
-    ASSERT_EQ(2, heap.request_count());
-    EXPECT_EQ(TestHeap::Kind::kRealloc, heap.requests()[1].kind);
-  }
-  const char* s = b.GetSyntaxStr();
-  ASSERT_NE(nullptr, s);
-  EXPECT_EQ(expected + ")", std::string(s));
-  // What the host sees after the NUL is zeros up to the capacity, as in a
-  // block fresh from the heap.
-  const std::string tail(b.buffer + b.length, b.capacity - b.length);
-  EXPECT_EQ(std::string(tail.size(), '\0'), tail);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, SyntaxBuilderGrowth,
-    ::testing::Values(
-        // Raw content keeps one spare byte: 4 + 5114 + 1 < 5120.
-        GrowthCase{"Raw5114Fits", 0, false, 5114, 0},
-        GrowthCase{"Raw5115GrowsBy5131", 0, false, 5115, 5131},
-        GrowthCase{"Raw5200GrowsBy5216", 0, false, 5200, 5216},
-        // A token has none: 4 + 5115 < 5120.
-        GrowthCase{"Token5115Fits", 0, true, 5115, 0},
-        GrowthCase{"Token5116GrowsBy5132", 0, true, 5116, 5132},
-        // Small appends into a full buffer grow by the smallest step.
-        GrowthCase{"SmallRawGrowsBy5120", 5114, false, 1, 5120},
-        GrowthCase{"SmallTokenGrowsBy5120", 5114, true, 5, 5120},
-        // n + 16 == 5120 takes n + 16, the same size.
-        GrowthCase{"Raw5104GrowsBy5120", 5114, false, 5104, 5120},
-        GrowthCase{"Raw5105GrowsBy5121", 5114, false, 5105, 5121}),
-    [](const ::testing::TestParamInfo<GrowthCase>& param_info) { return param_info.param.label; });
-
-TEST(SyntaxBuilderGrowth, ClosingGrowsBy16WhenTheNulWouldNotFit) {
-  TestHeap heap;
-  SyntaxBuilder b;
-  // Length 5118: ")" and NUL fill the buffer exactly.
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  ASSERT_EQ(0, b.AddContent(std::string(5114, 'x').data(), 5114));
-  ASSERT_NE(nullptr, b.GetSyntaxStr());
-  EXPECT_EQ(5120, b.capacity);
-  EXPECT_EQ(5120, b.length);
-  EXPECT_EQ(1, heap.request_count());
-
-  // Length 5119 after a token: length + 1 reaches the capacity. The new
-  // text reuses the block.
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  EXPECT_EQ(1, heap.request_count());
-  ASSERT_EQ(0, b.AddToken("n", 1, std::string(5110, 'v').data(), 5110));
-  const char* s = b.GetSyntaxStr();
-  ASSERT_NE(nullptr, s);
-  EXPECT_EQ(5136, b.capacity);
-  EXPECT_EQ(5121, b.length);
-  EXPECT_EQ(5120u, std::strlen(s));
-  ASSERT_EQ(2, heap.request_count());
-  EXPECT_GE(heap.requests()[1].size, 5136u);
-  EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
-}
-
-// ---------------------------------------------------------------------------
-// Lengths and sizes out of range.
-
-TEST(SyntaxBuilderRefusals, NegativeLengthsCopyNothing) {
+TEST(BuilderRefusals, NegativeLengthsCopyNothing) {
   TestHeap heap;
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
@@ -356,9 +239,9 @@ struct LongNameCase {
   std::size_t first_allocation;
 };
 
-class SyntaxBuilderLongName : public ::testing::TestWithParam<LongNameCase> {};
+class BuilderLongName : public ::testing::TestWithParam<LongNameCase> {};
 
-TEST_P(SyntaxBuilderLongName, FitsTheFirstAllocation) {
+TEST_P(BuilderLongName, FitsTheFirstAllocation) {
   const LongNameCase& c = GetParam();
   TestHeap heap;
   SyntaxBuilder b;
@@ -379,214 +262,10 @@ TEST_P(SyntaxBuilderLongName, FitsTheFirstAllocation) {
 
 // Up to 5119 bytes the name and "(" fit 5120; beyond, the first allocation
 // grows by the step for name length + 1.
-INSTANTIATE_TEST_SUITE_P(Names, SyntaxBuilderLongName,
+INSTANTIATE_TEST_SUITE_P(Names, BuilderLongName,
                          ::testing::Values(LongNameCase{5118, 5120}, LongNameCase{5119, 5120},
                                            LongNameCase{5120, 5120 + 5137},
                                            LongNameCase{10000, 5120 + 10017}));
-
-// A builder that claims a text of nearly INT32_MAX bytes over its real
-// 5120-byte block. Only calls that must refuse before writing anything are
-// tried on it, and the heap refuses anything large, so no gigabyte is ever
-// needed.
-enum class Call { kToken, kContent, kClose };
-
-struct NearLimitCase {
-  const char* label;
-  int32_t capacity;
-  int32_t length;
-  Call call;
-  int32_t size;  // token bytes in all (name of 1) or raw bytes
-  bool asks_heap;  // for INT32_MAX bytes, which the heap refuses
-};
-
-class SyntaxBuilderNearLimit : public ::testing::TestWithParam<NearLimitCase> {};
-
-TEST_P(SyntaxBuilderNearLimit, RefusesAndChangesNothing) {
-  const NearLimitCase& c = GetParam();
-  TestHeap heap;
-  heap.RefuseAbove(1 << 20);
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
-  char* const block = b.buffer;
-  const std::string bytes(block, 5120);
-  b.capacity = c.capacity;
-  b.length = c.length;
-
-  // Nothing is copied from these: the pointers need only be valid.
-  const char value[] = "v";
-  switch (c.call) {
-    case Call::kToken:
-      EXPECT_EQ(-1, b.AddToken("n", 1, value, c.size - 5));
-      break;
-    case Call::kContent:
-      EXPECT_EQ(-1, b.AddContent(value, c.size));
-      break;
-    case Call::kClose:
-      EXPECT_EQ(nullptr, b.GetSyntaxStr());
-      break;
-  }
-  EXPECT_EQ(block, b.buffer);
-  EXPECT_EQ(c.capacity, b.capacity);
-  EXPECT_EQ(c.length, b.length);
-  EXPECT_EQ(bytes, std::string(block, 5120));
-  if (c.asks_heap) {
-    ASSERT_EQ(2, heap.request_count());
-    EXPECT_EQ(static_cast<std::size_t>(INT32_MAX), heap.requests()[1].size);
-  } else {
-    EXPECT_EQ(1, heap.request_count());
-  }
-  b.capacity = 5120;
-  b.length = 11;
-}
-
-constexpr int32_t kMax = INT32_MAX;
-
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SyntaxBuilderNearLimit,
-    ::testing::Values(
-        // The new length would pass INT32_MAX.
-        NearLimitCase{"ContentPastMaxLength", kMax, kMax - 10, Call::kContent, 11, false},
-        NearLimitCase{"TokenPastMaxLength", kMax, kMax - 10, Call::kToken, 11, false},
-        NearLimitCase{"HugeContent", 5120, 11, Call::kContent, kMax, false},
-        NearLimitCase{"HugeToken", 5120, 11, Call::kToken, kMax, false},
-        // The length fits, the grown capacity would not.
-        NearLimitCase{"ContentPastMaxCapacity", kMax, kMax - 10, Call::kContent, 9, false},
-        NearLimitCase{"TokenPastMaxCapacity", kMax, kMax - 10, Call::kToken, 10, false},
-        NearLimitCase{"CloseAtMaxCapacity", kMax, kMax - 1, Call::kClose, 0, false},
-        NearLimitCase{"ContentStepOnePastMax", kMax - 5120, kMax - 5130, Call::kContent, 5105,
-                      false},
-        NearLimitCase{"TokenStepOnePastMax", kMax - 5120, kMax - 5130, Call::kToken, 5105,
-                      false},
-        // Growing to exactly INT32_MAX is tried; the heap says no.
-        NearLimitCase{"ContentGrowsToMax", kMax - 5120, kMax - 5130, Call::kContent, 5104,
-                      true},
-        NearLimitCase{"TokenGrowsToMax", kMax - 5120, kMax - 5130, Call::kToken, 5104, true},
-        NearLimitCase{"CloseGrowsToMax", kMax - 16, kMax - 17, Call::kClose, 0, true}),
-    [](const ::testing::TestParamInfo<NearLimitCase>& param_info) { return param_info.param.label; });
-
-TEST(SyntaxBuilderRefusals, NameTooLongForAnyBuffer) {
-  TestHeap heap;
-  heap.RefuseAbove(1 << 20);
-  SyntaxBuilder b;
-  // Only the name's length is looked at before the allocation.
-  const char name[] = "N";
-  // 5120 + (n + 1 + 16) == INT32_MAX: asked for, and refused by the heap.
-  EXPECT_EQ(-1, b.AddCommand(name, kMax - 5137));
-  ASSERT_EQ(1, heap.request_count());
-  EXPECT_EQ(static_cast<std::size_t>(kMax), heap.requests()[0].size);
-  // One byte more does not fit an int32_t: not even asked for.
-  EXPECT_EQ(-1, b.AddCommand(name, kMax - 5136));
-  EXPECT_EQ(-1, b.AddCommand(name, kMax));
-  EXPECT_EQ(1, heap.request_count());
-  EXPECT_EQ(nullptr, b.buffer);
-  EXPECT_EQ(0, b.capacity);
-  EXPECT_EQ(0, b.length);
-}
-
-// ---------------------------------------------------------------------------
-// Failed allocations.
-
-struct Step {
-  const char* label;
-  std::function<bool(SyntaxBuilder&)> run;  // true on success
-};
-
-bool Close(SyntaxBuilder& b) {
-  const char* s = b.GetSyntaxStr();
-  return s != nullptr && s == b.buffer;
-}
-
-// Four allocations: the first, growth for raw content, growth for a token,
-// and the closing growth.
-std::vector<Step> GrowingScript() {
-  static const std::string raw(6000, 'x');
-  static const std::string value(6000, 'v');
-  static const std::string filler(5136, 'f');
-  return {
-      {"AddCommand", [](SyntaxBuilder& b) { return b.AddCommand("SET", 3) == 0; }},
-      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("a", 1, "1", 1) == 0; }},
-      {"AddContent", [](SyntaxBuilder& b) { return b.AddContent(raw.data(), 6000) == 0; }},
-      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("n", 1, value.data(), 6000) == 0; }},
-      // Leaves length = capacity - 1, so the close must grow.
-      {"AddToken", [](SyntaxBuilder& b) { return b.AddToken("p", 1, filler.data(), 5136) == 0; }},
-      {"GetSyntaxStr", Close},
-      {"GetSyntaxStr", Close},
-  };
-}
-
-TEST(SyntaxBuilder, AFailedFirstAllocationLeavesTheBuilderEmpty) {
-  SyntaxBuilder b;
-  testing::TestHeap heap;
-  heap.FailAt(1);
-  EXPECT_EQ(-1, b.AddCommand("SET", 3));
-  EXPECT_EQ(nullptr, b.buffer);
-  EXPECT_EQ(nullptr, b.GetSyntaxStr());
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  ASSERT_EQ(1u, heap.live_blocks());
-  EXPECT_EQ(5120u, heap.requests().back().size);
-  b.SyntaxFreeMem();
-  EXPECT_EQ(0u, heap.live_blocks());
-}
-
-TEST(SyntaxBuilderFailedAllocation, EachFailureLeavesTheTextAsItWas) {
-  std::string expected;
-  std::vector<TestHeap::Kind> kinds;
-  {
-    TestHeap heap;
-    SyntaxBuilder b;
-    for (const Step& step : GrowingScript()) ASSERT_TRUE(step.run(b)) << step.label;
-    expected = Text(b);
-    for (const auto& r : heap.requests()) kinds.push_back(r.kind);
-  }
-  // One calloc to start, then reallocs only; the script grows the text more
-  // than once. A refused reserve is followed by a request for what the rule
-  // needs, so a single refusal fails at most one call.
-  ASSERT_GE(kinds.size(), 3u);
-  EXPECT_EQ(TestHeap::Kind::kCalloc, kinds[0]);
-  for (std::size_t i = 1; i < kinds.size(); ++i) EXPECT_EQ(TestHeap::Kind::kRealloc, kinds[i]);
-
-  for (int k = 1; k <= static_cast<int>(kinds.size()); ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    TestHeap heap;
-    heap.FailAt(k);
-    SyntaxBuilder b;
-    int failures = 0;
-    for (const Step& step : GrowingScript()) {
-      const Snapshot before(b);
-      if (step.run(b)) continue;
-      ++failures;
-      EXPECT_EQ(before, Snapshot(b)) << step.label;
-      // The builder is still usable: the same call now succeeds.
-      EXPECT_TRUE(step.run(b)) << step.label;
-    }
-    const bool reserve_refused = heap.request_count() > k &&
-                                 heap.requests()[k].size < heap.requests()[k - 1].size;
-    EXPECT_EQ(reserve_refused ? 0 : 1, failures);
-    EXPECT_EQ(expected, Text(b));
-    EXPECT_EQ(1u, heap.live_blocks());
-    EXPECT_GE(heap.BlockSize(b.buffer), static_cast<std::size_t>(b.capacity));
-    b.SyntaxFreeMem();
-    EXPECT_EQ(0u, heap.live_blocks());
-    EXPECT_EQ(0, heap.foreign_frees());
-  }
-}
-
-TEST(SyntaxBuilderFailedAllocation, AHeapThatStaysEmptyRefusesEveryGrowth) {
-  TestHeap heap;
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
-  heap.FailAt(2, true);
-  const Snapshot before(b);
-  const std::string big(6000, 'x');
-  EXPECT_EQ(-1, b.AddContent(big.data(), 6000));
-  EXPECT_EQ(-1, b.AddToken("n", 1, big.data(), 6000));
-  EXPECT_EQ(before, Snapshot(b));
-  // What fits still goes in.
-  EXPECT_EQ(0, b.AddContent("xyz", 3));
-  EXPECT_STREQ("SET(a=\"1\" xyz)", b.GetSyntaxStr());
-}
 
 // ---------------------------------------------------------------------------
 // Round trip through the parser.
@@ -652,7 +331,7 @@ struct Token {
   }
 }
 
-TEST(SyntaxBuilderRoundTrip, RandomTokensReadBackUnchanged) {
+TEST(BuilderRoundTrip, RandomTokensReadBackUnchanged) {
   // A name holds anything but "=", a quotation mark, parentheses and NUL; a
   // value may hold "=" too, and the command name anything but "(".
   const std::string command_bytes = Alphabet("(");
@@ -682,7 +361,7 @@ TEST(SyntaxBuilderRoundTrip, RandomTokensReadBackUnchanged) {
   }
 }
 
-TEST(SyntaxBuilderRoundTrip, RawContentJoinsTheNextName) {
+TEST(BuilderRoundTrip, RawContentJoinsTheNextName) {
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
   ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
@@ -710,9 +389,9 @@ struct OwnPieceCase {
   int32_t past;       // its length, counted from the NUL (< 0: short of it)
 };
 
-class SyntaxBuilderOwnText : public ::testing::TestWithParam<OwnPieceCase> {};
+class BuilderOwnText : public ::testing::TestWithParam<OwnPieceCase> {};
 
-TEST_P(SyntaxBuilderOwnText, ReadsAsACopy) {
+TEST_P(BuilderOwnText, ReadsAsACopy) {
   const OwnPieceCase& c = GetParam();
   TestHeap heap;
   SyntaxBuilder b;
@@ -761,7 +440,7 @@ TEST_P(SyntaxBuilderOwnText, ReadsAsACopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pieces, SyntaxBuilderOwnText,
+    Pieces, BuilderOwnText,
     ::testing::Values(
         // 5100 bytes of text: the next append grows the block.
         OwnPieceCase{"TokenNameIsTheText", OwnPieceCase::kTokenName, 5000, 0, 0},

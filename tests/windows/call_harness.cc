@@ -159,6 +159,6 @@ VornClobberR13AndXmm9:
     ret
 )");
 
-static_assert(sizeof(vorn::testing::CallRecord) == 224, "the offsets in the assembly");
+static_assert(sizeof(vorn::test_support::CallRecord) == 224, "the offsets in the assembly");
 
 #endif

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 #if defined(__i386__)
 
@@ -52,7 +52,7 @@ extern "C" uint64_t VornClobberR13AndXmm9();
 
 #endif
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_WINDOWS_CALL_HARNESS_H_

@@ -10,7 +10,7 @@
 #include "library.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 namespace {
 
 class ExportTable : public ::testing::Test {
@@ -268,5 +268,5 @@ TEST_F(ExportCalls, TheBase64KernelsKeepTheRegistersTheyMustKeep) {
 #endif
 
 }  // namespace
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn

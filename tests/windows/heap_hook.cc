@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 namespace {
 
 enum { kCalloc, kMalloc, kRealloc, kFree };
@@ -131,5 +131,5 @@ void __cdecl HeapHook::Free(void* block) {
   As<void(__cdecl*)(void*)>(current_->originals_[kFree])(block);
 }
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 class HeapHook {
  public:
@@ -59,7 +59,7 @@ class HeapHook {
   int allocations_ = 0;
 };
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_WINDOWS_HEAP_HOOK_H_

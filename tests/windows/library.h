@@ -10,7 +10,7 @@
 #include "VORN_Utils.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 
 inline constexpr char kModuleName[] = "VORN_Utils.dll";
 
@@ -78,7 +78,7 @@ inline std::uintptr_t CommittedPrivateBytes() {
   return total;
 }
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
 
 #endif  // VORN_TESTS_WINDOWS_LIBRARY_H_

@@ -12,7 +12,7 @@
 #include "library.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 namespace {
 
 constexpr char kCommand[] = "SET(a=\"1\" b=\"22\" )";
@@ -197,5 +197,5 @@ TEST(Lifecycle, TheCycleMeasureSeesALeak) {
 }
 
 }  // namespace
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn

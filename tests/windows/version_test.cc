@@ -9,7 +9,7 @@
 #include "library.h"
 
 namespace vorn {
-namespace testing {
+namespace test_support {
 namespace {
 
 TEST(VersionResource, NamesTheProductAndItsVersion) {
@@ -48,5 +48,5 @@ TEST(VersionResource, NamesTheProductAndItsVersion) {
 }
 
 }  // namespace
-}  // namespace testing
+}  // namespace test_support
 }  // namespace vorn
