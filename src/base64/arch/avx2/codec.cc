@@ -13,7 +13,6 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "base64/arch/x86/target.h"
 #include "base64/tables.h"
@@ -88,13 +87,6 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
          x86::EncodeRest(in, static_cast<std::size_t>(end - in), out);
 }
 
-// Whether CR LF follows the 76 characters of the line at `line`.
-VORN_STEP bool LineBreakAfter(const unsigned char* line) {
-  uint16_t pair;
-  std::memcpy(&pair, line + 76, 2);
-  return pair == ('\n' << 8 | '\r');
-}
-
 // The 12 bytes at the start of each lane (PackGroups) at out and out + 12,
 // with up to 8 spare bytes after them. The 64-bit build stores each lane
 // as it is, which spares the shuffle that joins them; the 32-bit one, whose
@@ -112,12 +104,8 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 // together in one block, or alone in 16 bytes.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  unsigned char* const start = out;
-  std::size_t pos = 0;
-  for (; n - pos >= 2 * kLineOutput; pos += 2 * kLineOutput, out += 2 * kLineInput) {
-    const unsigned char* const a = in + pos;
+  const auto pair = [](const unsigned char* a, unsigned char* bytes) VORN_LAMBDA_STEP {
     const unsigned char* const b = a + kLineOutput;
-    if (!LineBreakAfter(a) || !LineBreakAfter(b)) break;
     const Ymm::V a0 = Ymm::Load(a);
     const Ymm::V a1 = Ymm::Load(a + 32);
     const Ymm::V b0 = Ymm::Load(b);
@@ -132,38 +120,33 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
         Ymm::Or(Ymm::Or(Ymm::Or(Misfits<Ymm>(a0, a0_high), Misfits<Ymm>(a1, a1_high)),
                         Ymm::Or(Misfits<Ymm>(b0, b0_high), Misfits<Ymm>(b1, b1_high))),
                 Misfits<Ymm>(ends, ends_high));
-    if (!Ymm::AllZero(misfits)) break;
+    if (!Ymm::AllZero(misfits)) return false;
     // Each store's spare bytes are overwritten by the next one.
     const Ymm::V ends_bytes = PackGroups<Ymm>(SixBits<Ymm>(ends, ends_high));
-    StoreLanes(out, PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high)));
-    StoreLanes(out + 24, PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high)));
-    Xmm::Store(out + 45, Ymm::Low(ends_bytes));
-    StoreLanes(out + 57, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
-    StoreLanes(out + 81, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
-    x86::Store12(out + 102, Ymm::High(ends_bytes));
-  }
-  while (n - pos >= kLineOutput - 2) {
-    const unsigned char* const line = in + pos;
-    const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(line)) break;
-    const Ymm::V a = Ymm::Load(line);
-    const Ymm::V b = Ymm::Load(line + 32);
-    const Xmm::V c = Xmm::Load(line + 60);
+    StoreLanes(bytes, PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high)));
+    StoreLanes(bytes + 24, PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high)));
+    Xmm::Store(bytes + 45, Ymm::Low(ends_bytes));
+    StoreLanes(bytes + 57, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
+    StoreLanes(bytes + 81, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
+    x86::Store12(bytes + 102, Ymm::High(ends_bytes));
+    return true;
+  };
+  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+    const Ymm::V a = Ymm::Load(at);
+    const Ymm::V b = Ymm::Load(at + 32);
+    const Xmm::V c = Xmm::Load(at + 60);
     const Ymm::V a_high = HighNibbles<Ymm>(a);
     const Ymm::V b_high = HighNibbles<Ymm>(b);
     const Xmm::V c_high = HighNibbles<Xmm>(c);
     const Ymm::V misfits = Ymm::Or(Ymm::Or(Misfits<Ymm>(a, a_high), Misfits<Ymm>(b, b_high)),
                                    _mm256_zextsi128_si256(Misfits<Xmm>(c, c_high)));
-    if (!Ymm::AllZero(misfits)) break;
-    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
-    Ymm::Store(out + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
-    x86::Store12(out + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
-    out += kLineInput;
-    pos += last ? kLineOutput - 2 : kLineOutput;
-  }
-  const std::size_t rest = x86::DecodeRest(in + pos, n - pos, out);
-  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
-  return pos + rest;
+    if (!Ymm::AllZero(misfits)) return false;
+    Ymm::Store(bytes, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
+    Ymm::Store(bytes + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
+    x86::Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
+    return true;
+  };
+  return simd::DecodeLayout<Xmm, 2>(in, n, out, written, pair, line);
 }
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,

@@ -50,31 +50,23 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
 // spare 4, and the last as 12.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
-  unsigned char* const start = out;
-  std::size_t pos = 0;
-  while (n - pos >= kLineOutput - 2) {
-    const unsigned char* const line = in + pos;
-    const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : line[76] != '\r' || line[77] != '\n') break;
+  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+    static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
     Xmm::V text[5], high[5];
     Xmm::V misfits = Xmm::Zero();
     for (int i = 0; i < 5; ++i) {
-      text[i] = Xmm::Load(line + kAt[i]);
+      text[i] = Xmm::Load(at + kAt[i]);
       high[i] = HighNibbles<Xmm>(text[i]);
       misfits = Xmm::Or(misfits, Misfits<Xmm>(text[i], high[i]));
     }
-    if (!Xmm::AllZero(misfits)) break;
+    if (!Xmm::AllZero(misfits)) return false;
     for (int i = 0; i < 4; ++i) {
-      Xmm::Store(out + kAt[i] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[i], high[i])));
+      Xmm::Store(bytes + kAt[i] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[i], high[i])));
     }
-    x86::Store12(out + 45, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
-    out += kLineInput;
-    pos += last ? kLineOutput - 2 : kLineOutput;
-  }
-  const std::size_t rest = x86::DecodeRest(in + pos, n - pos, out);
-  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
-  return pos + rest;
+    x86::Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
+    return true;
+  };
+  return simd::DecodeLayout<Xmm>(in, n, out, written, line);
 }
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
