@@ -23,16 +23,8 @@ VORN_TARGET_BEGIN("avx2")
 
 namespace vorn {
 namespace base64 {
+namespace x86 {
 namespace {
-
-using x86::EncodeBlock;
-using x86::HighNibbles;
-using x86::Misfits;
-using x86::PackGroups;
-using x86::SixBits;
-using x86::Spread;
-using x86::Xmm;
-using x86::Ymm;
 
 VORN_STEP void StoreLineBreak(unsigned char* out) {
   out[0] = '\r';
@@ -47,7 +39,7 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
   const unsigned char* in = start;
   const unsigned char* const end = in + n;
   std::size_t lines = n / kLineInput;
-  if (lines == 0) return x86::EncodeRest(in, n, out);
+  if (lines == 0) return EncodeRest(in, n, out);
   const Ymm::V spread = Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0));
   const Ymm::V shift =
       Ymm::Join(_mm_setr_epi8(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1),
@@ -84,7 +76,7 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
     Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Load(in - 4), spread));
   }
   return static_cast<std::size_t>(in - start) +
-         x86::EncodeRest(in, static_cast<std::size_t>(end - in), out);
+         EncodeRest(in, static_cast<std::size_t>(end - in), out);
 }
 
 // The 12 bytes at the start of each lane (PackGroups) at out and out + 12,
@@ -128,7 +120,7 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     Xmm::Store(bytes + 45, Ymm::Low(ends_bytes));
     StoreLanes(bytes + 57, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
     StoreLanes(bytes + 81, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
-    x86::Store12(bytes + 102, Ymm::High(ends_bytes));
+    Store12(bytes + 102, Ymm::High(ends_bytes));
     return true;
   };
   const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
@@ -143,46 +135,22 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     if (!Ymm::AllZero(misfits)) return false;
     Ymm::Store(bytes, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
     Ymm::Store(bytes + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
-    x86::Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
+    Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
     return true;
   };
   return simd::DecodeLayout<Xmm, 2>(in, n, out, written, pair, line);
 }
 
+// Blocks of 32, then one more of 16, so that less is left to the scalar
+// rules. After an "=" that one starts at it and takes nothing.
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
                     std::size_t* produced) noexcept {
-  std::size_t read = 0;
-  unsigned char* out = values;
-  for (; n - read >= 32; read += 32) {
-    const Ymm::V text = Ymm::Load(in + read);
-    const Ymm::V high = HighNibbles<Ymm>(text);
-    const unsigned valid = x86::AlphabetBits<Ymm>(text, high);
-    const Ymm::V v = SixBits<Ymm>(text, high);
-    if (valid == 0xffffffffu) {
-      Ymm::Store(out, v);
-      out += 32;
-      continue;
-    }
-    const unsigned first = x86::FirstPad<Ymm>(text);
-    const unsigned keep = first == 32 ? valid : valid & ((1u << first) - 1);
-    out += x86::Compress(Ymm::Low(v), keep & 0xffff, out);
-    out += x86::Compress(Ymm::High(v), keep >> 16, out);
-    if (first < 32) {
-      *produced = static_cast<std::size_t>(out - values);
-      return read + first;
-    }
-  }
-  // One more half block, so that less is left to the scalar rules.
-  if (n - read >= 16) {
-    const Xmm::V text = Xmm::Load(in + read);
-    const Xmm::V high = HighNibbles<Xmm>(text);
-    const unsigned first = x86::FirstPad<Xmm>(text);
-    out += x86::Compress(SixBits<Xmm>(text, high),
-                         x86::AlphabetBits<Xmm>(text, high) & ((1u << first) - 1), out);
-    read += first;
-  }
-  *produced = static_cast<std::size_t>(out - values);
-  return read;
+  const std::size_t read = CompactBlocks<Ymm>(in, n, values, produced);
+  std::size_t more;
+  const std::size_t half = n - read < 16 ? n - read : 16;
+  const std::size_t taken = CompactBlocks<Xmm>(in + read, half, values + *produced, &more);
+  *produced += more;
+  return read + taken;
 }
 
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
@@ -198,8 +166,9 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
+}  // namespace x86
 
-const Kernel* const kAvx2Kernel = &kKernel;
+const Kernel* const kAvx2Kernel = &x86::kKernel;
 
 }  // namespace base64
 }  // namespace vorn

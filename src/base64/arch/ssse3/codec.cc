@@ -16,15 +16,8 @@ VORN_TARGET_BEGIN("ssse3")
 
 namespace vorn {
 namespace base64 {
+namespace x86 {
 namespace {
-
-using x86::EncodeBlock;
-using x86::HighNibbles;
-using x86::Misfits;
-using x86::PackGroups;
-using x86::SixBits;
-using x86::Spread;
-using x86::Xmm;
 
 // Four groups a step from 16-byte loads; the last four groups of a line are
 // the top 12 of the line's last 16 bytes, so no load reaches past the line
@@ -42,7 +35,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
     out[76] = '\r';
     out[77] = '\n';
   }
-  return lines * kLineInput + x86::EncodeRest(in, n - lines * kLineInput, out);
+  return lines * kLineInput + EncodeRest(in, n - lines * kLineInput, out);
 }
 
 // Characters 0-15, 16-31, 32-47, 48-63 and 60-75 of a line (60-63 twice);
@@ -63,7 +56,7 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     for (int i = 0; i < 4; ++i) {
       Xmm::Store(bytes + kAt[i] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[i], high[i])));
     }
-    x86::Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
+    Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
     return true;
   };
   return simd::DecodeLayout<Xmm>(in, n, out, written, line);
@@ -71,27 +64,7 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
                     std::size_t* produced) noexcept {
-  std::size_t read = 0;
-  unsigned char* out = values;
-  for (; n - read >= 16; read += 16) {
-    const Xmm::V text = Xmm::Load(in + read);
-    const Xmm::V high = HighNibbles<Xmm>(text);
-    const unsigned valid = x86::AlphabetBits<Xmm>(text, high);
-    const Xmm::V v = SixBits<Xmm>(text, high);
-    if (valid == 0xffff) {
-      Xmm::Store(out, v);
-      out += 16;
-      continue;
-    }
-    const unsigned first = x86::FirstPad<Xmm>(text);
-    out += x86::Compress(v, valid & ((1u << first) - 1), out);
-    if (first < 16) {
-      read += first;
-      break;
-    }
-  }
-  *produced = static_cast<std::size_t>(out - values);
-  return read;
+  return CompactBlocks<Xmm>(in, n, values, produced);
 }
 
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
@@ -101,8 +74,9 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
+}  // namespace x86
 
-const Kernel* const kSsse3Kernel = &kKernel;
+const Kernel* const kSsse3Kernel = &x86::kKernel;
 
 }  // namespace base64
 }  // namespace vorn
