@@ -1,8 +1,9 @@
 // The steps of the SIMD Base64 kernels, written once over a lane type W:
 // x86::Xmm and x86::Ymm (x86/lanes.h, avx2/lanes.h), neon::Q (neon/lanes.h).
 // Every step works lane by lane, 16 bytes at a time, and uses nothing but
-// W's operations. Include after the lane type, inside the kernel's target
-// region where it has one.
+// W's operations; DecodeLayout drives a kernel's line steps over the text.
+// Include after the lane type, inside the kernel's target region where it
+// has one.
 #ifndef VORN_BASE64_ARCH_STEPS_H_
 #define VORN_BASE64_ARCH_STEPS_H_
 

@@ -50,8 +50,8 @@ VORN_STEP unsigned Compress(__m128i values, unsigned keep, unsigned char* out) {
   return n_lo + kCompress.count[hi];
 }
 
-// The values of the characters of a block, through Compress, 16 at a time;
-// Xmm's and Ymm's alike.
+// Compress on 32 values, a 16-byte lane at a time, so that CompactBlocks
+// takes Xmm and Ymm alike.
 VORN_STEP unsigned Compress(__m256i values, unsigned keep, unsigned char* out) {
   const unsigned low = Compress(_mm256_castsi256_si128(values), keep & 0xffff, out);
   return low + Compress(_mm256_extracti128_si256(values, 1), keep >> 16, out + low);
