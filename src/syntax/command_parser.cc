@@ -203,47 +203,30 @@ int32_t CommandParser::SetContent(const char* data, int32_t length) noexcept {
   return VORN_OK;
 }
 
-int32_t CommandParser::StepPlain(CommandParser* p, const char** expression,
-                                 int32_t* expressionLength, int32_t step) noexcept {
-  return Step::Run<scan::Plain>(p, expression, expressionLength, step);
-}
+// StepPlain and SplitPlain, and the same for each other pair of searches:
+// GetExpression and GetToken with scan::Pair, each defined with the
+// attributes command_parser.h declares it with.
+#define VORN_PARSER_WITH(Pair, attributes)                                                   \
+  attributes int32_t CommandParser::Step##Pair(CommandParser* p, const char** expression,    \
+                                               int32_t* expressionLength,                     \
+                                               int32_t step) noexcept {                       \
+    return Step::Run<scan::Pair>(p, expression, expressionLength, step);                      \
+  }                                                                                           \
+  attributes int32_t CommandParser::Split##Pair(const char* expression, int32_t length,       \
+                                                const char** name, int32_t* nameLength,       \
+                                                const char** value,                           \
+                                                int32_t* valueLength) noexcept {              \
+    return Split::Run<scan::Pair>(expression, length, name, nameLength, value, valueLength);  \
+  }
 
-int32_t CommandParser::SplitPlain(const char* expression, int32_t length, const char** name,
-                                  int32_t* nameLength, const char** value,
-                                  int32_t* valueLength) noexcept {
-  return Split::Run<scan::Plain>(expression, length, name, nameLength, value, valueLength);
-}
-
+VORN_PARSER_WITH(Plain, )
 #if VORN_SCAN_HAVE_SSE2
-
-VORN_SCAN_WITH_SSE2 int32_t CommandParser::StepSse2(CommandParser* p, const char** expression,
-                                                    int32_t* expressionLength,
-                                                    int32_t step) noexcept {
-  return Step::Run<scan::Sse2>(p, expression, expressionLength, step);
-}
-
-VORN_SCAN_WITH_SSE2 int32_t CommandParser::SplitSse2(const char* expression, int32_t length,
-                                                     const char** name, int32_t* nameLength,
-                                                     const char** value,
-                                                     int32_t* valueLength) noexcept {
-  return Split::Run<scan::Sse2>(expression, length, name, nameLength, value, valueLength);
-}
-
-#endif  // VORN_SCAN_HAVE_SSE2
-
+VORN_PARSER_WITH(Sse2, VORN_SCAN_WITH_SSE2)
+#endif
 #if VORN_SCAN_HAVE_NEON
+VORN_PARSER_WITH(Neon, )
+#endif
 
-int32_t CommandParser::StepNeon(CommandParser* p, const char** expression,
-                                int32_t* expressionLength, int32_t step) noexcept {
-  return Step::Run<scan::Neon>(p, expression, expressionLength, step);
-}
-
-int32_t CommandParser::SplitNeon(const char* expression, int32_t length, const char** name,
-                                 int32_t* nameLength, const char** value,
-                                 int32_t* valueLength) noexcept {
-  return Split::Run<scan::Neon>(expression, length, name, nameLength, value, valueLength);
-}
-
-#endif  // VORN_SCAN_HAVE_NEON
+#undef VORN_PARSER_WITH
 
 }  // namespace vorn

@@ -190,29 +190,13 @@ VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, ch
 
 #endif  // VORN_SCAN_HAVE_SSE2
 
-// The searches as a pair, for code written once for either.
-struct Plain {
-  static const char* Find(const char* from, std::size_t max, char c) noexcept {
-    return FindBeforePlain(from, max, c);
-  }
-  static int Triple(const char* from, std::size_t max, char c1, char c2,
-                    const char** at) noexcept {
-    return FindTriplePlain(from, max, c1, c2, at);
-  }
-};
+using Plain = Searches<FindBeforePlain, FindTriplePlain>;
 
 #if VORN_SCAN_HAVE_SSE2
 
-struct Sse2 {
-  VORN_SCAN_SSE2_TARGET static const char* Find(const char* from, std::size_t max,
-                                                char c) noexcept {
-    return FindBeforeSse2(from, max, c);
-  }
-  VORN_SCAN_SSE2_TARGET static int Triple(const char* from, std::size_t max, char c1, char c2,
-                                          const char** at) noexcept {
-    return FindTripleSse2(from, max, c1, c2, at);
-  }
-};
+// Run only by functions marked VORN_SCAN_WITH_SSE2 (below), into which the
+// searches are inlined also where the build does not assume SSE2.
+using Sse2 = Searches<FindBeforeSse2, FindTripleSse2>;
 
 // Whether the parser runs the Sse2 pair: where the processor has SSE2, the
 // process may read whole aligned blocks around the text (not on valgrind,

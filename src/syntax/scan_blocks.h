@@ -1,5 +1,6 @@
-// Where the SIMD searches of the parser (the SSE2 ones in scan.h, the NEON
-// ones in scan_neon.h) start and stop; scan.h says why their loads are safe.
+// What the parser's searches share: where the SIMD ones (the SSE2 ones in
+// scan.h, the NEON ones in scan_neon.h) start and stop, scan.h saying why
+// their loads are safe, and the pair type every set of searches forms.
 #ifndef VORN_SYNTAX_SCAN_BLOCKS_H_
 #define VORN_SYNTAX_SCAN_BLOCKS_H_
 
@@ -19,6 +20,21 @@ inline std::uintptr_t FirstBlock(std::uintptr_t address) noexcept {
 inline std::uintptr_t Bound(std::uintptr_t address, std::size_t max) noexcept {
   return address + (max < UINTPTR_MAX - address ? max : UINTPTR_MAX - address);
 }
+
+// A pair of searches, for code written once for any pair (scan.h's
+// WithChosen): Find is FindBeforePlain, Triple FindTriplePlain, or their
+// SSE2 or NEON twins.
+template <const char* (*kFind)(const char*, std::size_t, char) noexcept,
+          int (*kTriple)(const char*, std::size_t, char, char, const char**) noexcept>
+struct Searches {
+  static const char* Find(const char* from, std::size_t max, char c) noexcept {
+    return kFind(from, max, c);
+  }
+  static int Triple(const char* from, std::size_t max, char c1, char c2,
+                    const char** at) noexcept {
+    return kTriple(from, max, c1, c2, at);
+  }
+};
 
 }  // namespace scan
 }  // namespace vorn

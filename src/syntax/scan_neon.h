@@ -154,16 +154,7 @@ VORN_SCAN_NEON int FindTripleNeon(const char* from, std::size_t max, char c1, ch
 
 #undef VORN_SCAN_NEON
 
-// The searches as a pair (see scan.h's Plain).
-struct Neon {
-  static const char* Find(const char* from, std::size_t max, char c) noexcept {
-    return FindBeforeNeon(from, max, c);
-  }
-  static int Triple(const char* from, std::size_t max, char c1, char c2,
-                    const char** at) noexcept {
-    return FindTripleNeon(from, max, c1, c2, at);
-  }
-};
+using Neon = Searches<FindBeforeNeon, FindTripleNeon>;
 
 }  // namespace scan
 }  // namespace vorn

@@ -34,6 +34,23 @@ begin
     Result[I] := AnsiChar((I * 37 + 11) and $FF);
 end;
 
+{ Reads the next token; whether there is one and it is WantName="WantValue". }
+function NextIs(Reader: TVornReader; const WantName, WantValue: RawByteString): Boolean;
+var
+  Name, Value: RawByteString;
+begin
+  Result := (Reader.Next(Name, Value) = 1) and (Name = WantName) and (Value = WantValue);
+end;
+
+{ Checks that the reader has no token left, and frees it. }
+procedure ExpectNoneLeft(Reader: TVornReader; const What: AnsiString);
+var
+  Name, Value: RawByteString;
+begin
+  Expect(Reader.Next(Name, Value) = 0, What);
+  Reader.Free;
+end;
+
 procedure TypicalExchange;
 var
   Reader: TVornReader;
@@ -48,12 +65,10 @@ begin
   Expect(Reader.Load(Text, Name) = VORN_OK, 'load');
   Text := '';  { the reader keeps its own copy }
   Expect(Name = 'STORE', 'command name');
-  Expect((Reader.Next(Name, Value) = 1) and (Name = 'file') and (Value = 'record.bin'),
-    'first token');
+  Expect(NextIs(Reader, 'file', 'record.bin'), 'first token');
   Expect((Reader.Next(Name, Value) = 1) and (Name = ' data'), 'second name keeps its space');
   Expect(VornDecode(Value) = Data, 'decoded payload');
-  Expect(Reader.Next(Name, Value) = 0, 'the list has run out');
-  Reader.Free;
+  ExpectNoneLeft(Reader, 'the list has run out');
 end;
 
 procedure RefusedLoad;
@@ -76,13 +91,11 @@ begin
     SetLength(Junk[I], 18);
     FillChar(Junk[I][1], 18, Ord('('));
   end;
-  Expect((Reader.Next(Name, Value) = 1) and (Name = ' b') and (Value = '22'),
-    'the previous text reads on');
+  Expect(NextIs(Reader, ' b', '22'), 'the previous text reads on');
   Expect(Reader.Next(Name, Value) = 0, 'and runs out');
   Expect(Reader.LoadContent('x="1" y=""') = VORN_OK, 'bare list');
-  Expect((Reader.Next(Name, Value) = 1) and (Reader.Next(Name, Value) = 1) and
-    (Name = ' y') and (Value = ''), 'empty value');
-  Reader.Free;
+  Expect(NextIs(Reader, 'x', '1') and NextIs(Reader, ' y', ''), 'empty value');
+  ExpectNoneLeft(Reader, 'the bare list runs out');
 end;
 
 procedure SeveralMegabytes;
@@ -100,7 +113,7 @@ begin
   Text := '';
   Encoded := '';
   Expect((Reader.Next(Name, Value) = 1) and (VornDecode(Value) = Data), 'large token');
-  Reader.Free;
+  ExpectNoneLeft(Reader, 'one token only');
 end;
 
 { Every piece that would not read back raises before the library sees it;
@@ -154,7 +167,7 @@ end;
 procedure EmptyData;
 var
   Reader: TVornReader;
-  Empty, Name, Value: RawByteString;
+  Empty, Name: RawByteString;
 begin
   Empty := '';
   Expect(PAnsiChar(Empty) <> nil, 'PAnsiChar of an empty string');
@@ -164,10 +177,9 @@ begin
   Expect(VornBuild('', [], []) = '()', 'empty command name');
   Reader := TVornReader.Create;
   Expect(Reader.Load('E(a="" )', Name) = VORN_OK, 'load');
-  Expect((Reader.Next(Name, Value) = 1) and (Name = 'a') and (Value = ''), 'empty value read');
+  Expect(NextIs(Reader, 'a', ''), 'empty value read');
   Expect(Reader.LoadContent('') = VORN_OK, 'empty content');
-  Expect(Reader.Next(Name, Value) = 0, 'nothing in it');
-  Reader.Free;
+  ExpectNoneLeft(Reader, 'nothing in it');
 end;
 
 procedure RawExports;

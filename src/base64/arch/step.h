@@ -4,5 +4,8 @@
 #define VORN_BASE64_ARCH_STEP_H_
 
 #define VORN_STEP static inline __attribute__((always_inline))
+// The same for a step written as a lambda, after its parameters:
+// [&](const unsigned char* at, unsigned char* out) VORN_LAMBDA_STEP { ... }.
+#define VORN_LAMBDA_STEP __attribute__((always_inline))
 
 #endif  // VORN_BASE64_ARCH_STEP_H_

@@ -1,12 +1,15 @@
 // The steps of the SIMD Base64 kernels, written once over a lane type W:
 // x86::Xmm and x86::Ymm (x86/lanes.h, avx2/lanes.h), neon::Q (neon/lanes.h).
 // Every step works lane by lane, 16 bytes at a time, and uses nothing but
-// W's operations. Include after the lane type, inside the kernel's target
-// region where it has one.
+// W's operations; DecodeLayout drives a kernel's line steps over the text.
+// Include after the lane type, inside the kernel's target region where it
+// has one.
 #ifndef VORN_BASE64_ARCH_STEPS_H_
 #define VORN_BASE64_ARCH_STEPS_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "base64/arch/step.h"
 #include "base64/tables.h"
@@ -119,6 +122,54 @@ VORN_STEP std::size_t DecodeRest(const unsigned char* in, std::size_t n, unsigne
     W::Store12(out, PackGroups<W>(SixBits<W>(text, high)));
   }
   return done;
+}
+
+// Whether CR LF follows the 76 characters of the line at `line`: both
+// bytes in one compare (the kernels run little-endian).
+VORN_STEP bool LineBreakAfter(const unsigned char* line) {
+  uint16_t pair;
+  std::memcpy(&pair, line + kLineOutput - 2, 2);
+  return pair == ('\n' << 8 | '\r');
+}
+
+// Kernel::decode_lines, written once over the text's layout: lines of 76
+// characters, each followed by CR LF or, the last, by the end of the text;
+// then blocks of 16 characters (DecodeRest, W of 16 bytes). The kernel
+// gives the decoding of the lines:
+//   run(at, out) decodes kRun lines at `at`, each followed by CR LF, into
+//     kRun * 57 bytes at out (kRun > 1; with kRun == 1 it is not called);
+//   line(at, out) decodes the 76 characters at `at` into 57 bytes at out.
+// Each returns false, having written nothing, where a character is outside
+// the alphabet; decoding goes on with the smaller steps from there.
+template <class W, std::size_t kRun, class Run, class Line>
+VORN_STEP std::size_t DecodeLayout(const unsigned char* in, std::size_t n, unsigned char* out,
+                                   std::size_t* written, Run run, Line line) {
+  unsigned char* const start = out;
+  std::size_t pos = 0;
+  if constexpr (kRun > 1) {
+    for (; n - pos >= kRun * kLineOutput; pos += kRun * kLineOutput, out += kRun * kLineInput) {
+      std::size_t breaks = 0;
+      while (breaks < kRun && LineBreakAfter(in + pos + breaks * kLineOutput)) ++breaks;
+      if (breaks < kRun || !run(in + pos, out)) break;
+    }
+  }
+  while (n - pos >= kLineOutput - 2) {
+    const bool last = n - pos < kLineOutput;
+    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(in + pos)) break;
+    if (!line(in + pos, out)) break;
+    out += kLineInput;
+    pos += last ? kLineOutput - 2 : kLineOutput;
+  }
+  const std::size_t rest = DecodeRest<W>(in + pos, n - pos, out);
+  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
+  return pos + rest;
+}
+
+// The same for a kernel that decodes a line at a time.
+template <class W, class Line>
+VORN_STEP std::size_t DecodeLayout(const unsigned char* in, std::size_t n, unsigned char* out,
+                                   std::size_t* written, Line line) {
+  return DecodeLayout<W, 1>(in, n, out, written, line, line);
 }
 
 // Blocks of 16 values into 12 bytes each, writing nothing beyond them (W

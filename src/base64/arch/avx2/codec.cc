@@ -13,7 +13,6 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "base64/arch/x86/target.h"
 #include "base64/tables.h"
@@ -24,16 +23,8 @@ VORN_TARGET_BEGIN("avx2")
 
 namespace vorn {
 namespace base64 {
+namespace x86 {
 namespace {
-
-using x86::EncodeBlock;
-using x86::HighNibbles;
-using x86::Misfits;
-using x86::PackGroups;
-using x86::SixBits;
-using x86::Spread;
-using x86::Xmm;
-using x86::Ymm;
 
 VORN_STEP void StoreLineBreak(unsigned char* out) {
   out[0] = '\r';
@@ -48,7 +39,7 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
   const unsigned char* in = start;
   const unsigned char* const end = in + n;
   std::size_t lines = n / kLineInput;
-  if (lines == 0) return x86::EncodeRest(in, n, out);
+  if (lines == 0) return EncodeRest(in, n, out);
   const Ymm::V spread = Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0));
   const Ymm::V shift =
       Ymm::Join(_mm_setr_epi8(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1),
@@ -85,14 +76,7 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
     Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Load(in - 4), spread));
   }
   return static_cast<std::size_t>(in - start) +
-         x86::EncodeRest(in, static_cast<std::size_t>(end - in), out);
-}
-
-// Whether CR LF follows the 76 characters of the line at `line`.
-VORN_STEP bool LineBreakAfter(const unsigned char* line) {
-  uint16_t pair;
-  std::memcpy(&pair, line + 76, 2);
-  return pair == ('\n' << 8 | '\r');
+         EncodeRest(in, static_cast<std::size_t>(end - in), out);
 }
 
 // The 12 bytes at the start of each lane (PackGroups) at out and out + 12,
@@ -112,12 +96,8 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 // together in one block, or alone in 16 bytes.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  unsigned char* const start = out;
-  std::size_t pos = 0;
-  for (; n - pos >= 2 * kLineOutput; pos += 2 * kLineOutput, out += 2 * kLineInput) {
-    const unsigned char* const a = in + pos;
+  const auto pair = [](const unsigned char* a, unsigned char* bytes) VORN_LAMBDA_STEP {
     const unsigned char* const b = a + kLineOutput;
-    if (!LineBreakAfter(a) || !LineBreakAfter(b)) break;
     const Ymm::V a0 = Ymm::Load(a);
     const Ymm::V a1 = Ymm::Load(a + 32);
     const Ymm::V b0 = Ymm::Load(b);
@@ -132,74 +112,45 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
         Ymm::Or(Ymm::Or(Ymm::Or(Misfits<Ymm>(a0, a0_high), Misfits<Ymm>(a1, a1_high)),
                         Ymm::Or(Misfits<Ymm>(b0, b0_high), Misfits<Ymm>(b1, b1_high))),
                 Misfits<Ymm>(ends, ends_high));
-    if (!Ymm::AllZero(misfits)) break;
+    if (!Ymm::AllZero(misfits)) return false;
     // Each store's spare bytes are overwritten by the next one.
     const Ymm::V ends_bytes = PackGroups<Ymm>(SixBits<Ymm>(ends, ends_high));
-    StoreLanes(out, PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high)));
-    StoreLanes(out + 24, PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high)));
-    Xmm::Store(out + 45, Ymm::Low(ends_bytes));
-    StoreLanes(out + 57, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
-    StoreLanes(out + 81, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
-    x86::Store12(out + 102, Ymm::High(ends_bytes));
-  }
-  while (n - pos >= kLineOutput - 2) {
-    const unsigned char* const line = in + pos;
-    const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(line)) break;
-    const Ymm::V a = Ymm::Load(line);
-    const Ymm::V b = Ymm::Load(line + 32);
-    const Xmm::V c = Xmm::Load(line + 60);
+    StoreLanes(bytes, PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high)));
+    StoreLanes(bytes + 24, PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high)));
+    Xmm::Store(bytes + 45, Ymm::Low(ends_bytes));
+    StoreLanes(bytes + 57, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
+    StoreLanes(bytes + 81, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
+    Store12(bytes + 102, Ymm::High(ends_bytes));
+    return true;
+  };
+  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+    const Ymm::V a = Ymm::Load(at);
+    const Ymm::V b = Ymm::Load(at + 32);
+    const Xmm::V c = Xmm::Load(at + 60);
     const Ymm::V a_high = HighNibbles<Ymm>(a);
     const Ymm::V b_high = HighNibbles<Ymm>(b);
     const Xmm::V c_high = HighNibbles<Xmm>(c);
     const Ymm::V misfits = Ymm::Or(Ymm::Or(Misfits<Ymm>(a, a_high), Misfits<Ymm>(b, b_high)),
                                    _mm256_zextsi128_si256(Misfits<Xmm>(c, c_high)));
-    if (!Ymm::AllZero(misfits)) break;
-    Ymm::Store(out, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
-    Ymm::Store(out + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
-    x86::Store12(out + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
-    out += kLineInput;
-    pos += last ? kLineOutput - 2 : kLineOutput;
-  }
-  const std::size_t rest = x86::DecodeRest(in + pos, n - pos, out);
-  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
-  return pos + rest;
+    if (!Ymm::AllZero(misfits)) return false;
+    Ymm::Store(bytes, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
+    Ymm::Store(bytes + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
+    Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
+    return true;
+  };
+  return simd::DecodeLayout<Xmm, 2>(in, n, out, written, pair, line);
 }
 
+// Blocks of 32, then one more of 16, so that less is left to the scalar
+// rules. After an "=" that one starts at it and takes nothing.
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
                     std::size_t* produced) noexcept {
-  std::size_t read = 0;
-  unsigned char* out = values;
-  for (; n - read >= 32; read += 32) {
-    const Ymm::V text = Ymm::Load(in + read);
-    const Ymm::V high = HighNibbles<Ymm>(text);
-    const unsigned valid = x86::AlphabetBits<Ymm>(text, high);
-    const Ymm::V v = SixBits<Ymm>(text, high);
-    if (valid == 0xffffffffu) {
-      Ymm::Store(out, v);
-      out += 32;
-      continue;
-    }
-    const unsigned first = x86::FirstPad<Ymm>(text);
-    const unsigned keep = first == 32 ? valid : valid & ((1u << first) - 1);
-    out += x86::Compress(Ymm::Low(v), keep & 0xffff, out);
-    out += x86::Compress(Ymm::High(v), keep >> 16, out);
-    if (first < 32) {
-      *produced = static_cast<std::size_t>(out - values);
-      return read + first;
-    }
-  }
-  // One more half block, so that less is left to the scalar rules.
-  if (n - read >= 16) {
-    const Xmm::V text = Xmm::Load(in + read);
-    const Xmm::V high = HighNibbles<Xmm>(text);
-    const unsigned first = x86::FirstPad<Xmm>(text);
-    out += x86::Compress(SixBits<Xmm>(text, high),
-                         x86::AlphabetBits<Xmm>(text, high) & ((1u << first) - 1), out);
-    read += first;
-  }
-  *produced = static_cast<std::size_t>(out - values);
-  return read;
+  const std::size_t read = CompactBlocks<Ymm>(in, n, values, produced);
+  std::size_t more;
+  const std::size_t half = n - read < 16 ? n - read : 16;
+  const std::size_t taken = CompactBlocks<Xmm>(in + read, half, values + *produced, &more);
+  *produced += more;
+  return read + taken;
 }
 
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
@@ -215,8 +166,9 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
+}  // namespace x86
 
-const Kernel* const kAvx2Kernel = &kKernel;
+const Kernel* const kAvx2Kernel = &x86::kKernel;
 
 }  // namespace base64
 }  // namespace vorn

@@ -105,24 +105,16 @@ VORN_STEP void Pack64(unsigned char* out, const uint8x16x4_t& v) {
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
   const AsciiTable table = LoadAsciiTable();
-  unsigned char* const start = out;
-  std::size_t pos = 0;
-  while (n - pos >= kLineOutput - 2) {
-    const unsigned char* const line = in + pos;
-    const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : line[76] != '\r' || line[77] != '\n') break;
+  const auto line = [&table](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
     uint8x16_t bad = vdupq_n_u8(0);
-    const uint8x16x4_t a = Values64(line, table, &bad);
-    const uint8x16x4_t b = Values64(line + 12, table, &bad);
-    if (AnyBad(bad)) break;
-    Pack64(out, a);
-    Pack64(out + 9, b);
-    out += kLineInput;
-    pos += last ? kLineOutput - 2 : kLineOutput;
-  }
-  const std::size_t rest = simd::DecodeRest<Q>(in + pos, n - pos, out);
-  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
-  return pos + rest;
+    const uint8x16x4_t a = Values64(at, table, &bad);
+    const uint8x16x4_t b = Values64(at + 12, table, &bad);
+    if (AnyBad(bad)) return false;
+    Pack64(bytes, a);
+    Pack64(bytes + 9, b);
+    return true;
+  };
+  return simd::DecodeLayout<Q>(in, n, out, written, line);
 }
 
 // Writes the values whose bit is set in `keep`, in order, at out; returns

@@ -16,15 +16,8 @@ VORN_TARGET_BEGIN("ssse3")
 
 namespace vorn {
 namespace base64 {
+namespace x86 {
 namespace {
-
-using x86::EncodeBlock;
-using x86::HighNibbles;
-using x86::Misfits;
-using x86::PackGroups;
-using x86::SixBits;
-using x86::Spread;
-using x86::Xmm;
 
 // Four groups a step from 16-byte loads; the last four groups of a line are
 // the top 12 of the line's last 16 bytes, so no load reaches past the line
@@ -42,7 +35,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
     out[76] = '\r';
     out[77] = '\n';
   }
-  return lines * kLineInput + x86::EncodeRest(in, n - lines * kLineInput, out);
+  return lines * kLineInput + EncodeRest(in, n - lines * kLineInput, out);
 }
 
 // Characters 0-15, 16-31, 32-47, 48-63 and 60-75 of a line (60-63 twice);
@@ -50,56 +43,28 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
 // spare 4, and the last as 12.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
-  unsigned char* const start = out;
-  std::size_t pos = 0;
-  while (n - pos >= kLineOutput - 2) {
-    const unsigned char* const line = in + pos;
-    const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : line[76] != '\r' || line[77] != '\n') break;
+  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+    static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
     Xmm::V text[5], high[5];
     Xmm::V misfits = Xmm::Zero();
     for (int i = 0; i < 5; ++i) {
-      text[i] = Xmm::Load(line + kAt[i]);
+      text[i] = Xmm::Load(at + kAt[i]);
       high[i] = HighNibbles<Xmm>(text[i]);
       misfits = Xmm::Or(misfits, Misfits<Xmm>(text[i], high[i]));
     }
-    if (!Xmm::AllZero(misfits)) break;
+    if (!Xmm::AllZero(misfits)) return false;
     for (int i = 0; i < 4; ++i) {
-      Xmm::Store(out + kAt[i] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[i], high[i])));
+      Xmm::Store(bytes + kAt[i] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[i], high[i])));
     }
-    x86::Store12(out + 45, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
-    out += kLineInput;
-    pos += last ? kLineOutput - 2 : kLineOutput;
-  }
-  const std::size_t rest = x86::DecodeRest(in + pos, n - pos, out);
-  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
-  return pos + rest;
+    Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
+    return true;
+  };
+  return simd::DecodeLayout<Xmm>(in, n, out, written, line);
 }
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
                     std::size_t* produced) noexcept {
-  std::size_t read = 0;
-  unsigned char* out = values;
-  for (; n - read >= 16; read += 16) {
-    const Xmm::V text = Xmm::Load(in + read);
-    const Xmm::V high = HighNibbles<Xmm>(text);
-    const unsigned valid = x86::AlphabetBits<Xmm>(text, high);
-    const Xmm::V v = SixBits<Xmm>(text, high);
-    if (valid == 0xffff) {
-      Xmm::Store(out, v);
-      out += 16;
-      continue;
-    }
-    const unsigned first = x86::FirstPad<Xmm>(text);
-    out += x86::Compress(v, valid & ((1u << first) - 1), out);
-    if (first < 16) {
-      read += first;
-      break;
-    }
-  }
-  *produced = static_cast<std::size_t>(out - values);
-  return read;
+  return CompactBlocks<Xmm>(in, n, values, produced);
 }
 
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
@@ -109,8 +74,9 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
+}  // namespace x86
 
-const Kernel* const kSsse3Kernel = &kKernel;
+const Kernel* const kSsse3Kernel = &x86::kKernel;
 
 }  // namespace base64
 }  // namespace vorn

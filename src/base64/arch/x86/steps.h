@@ -50,6 +50,48 @@ VORN_STEP unsigned Compress(__m128i values, unsigned keep, unsigned char* out) {
   return n_lo + kCompress.count[hi];
 }
 
+// Compress on 32 values, a 16-byte lane at a time, so that CompactBlocks
+// takes Xmm and Ymm alike.
+VORN_STEP unsigned Compress(__m256i values, unsigned keep, unsigned char* out) {
+  const unsigned low = Compress(_mm256_castsi256_si128(values), keep & 0xffff, out);
+  return low + Compress(_mm256_extracti128_si256(values, 1), keep >> 16, out + low);
+}
+
+// Kernel::compact on blocks of W (Xmm or Ymm): a block all in the alphabet
+// goes as its values; of any other, the values of its alphabet characters
+// before its first "=". An "=" ends the blocks. Returns the bytes of text
+// taken; *produced gets the values written.
+template <class W>
+VORN_STEP std::size_t CompactBlocks(const unsigned char* in, std::size_t n, unsigned char* values,
+                                    std::size_t* produced) {
+  using V = typename W::V;
+  constexpr unsigned kWidth = sizeof(V);
+  constexpr unsigned kAll = static_cast<unsigned>((uint64_t{1} << kWidth) - 1);
+  std::size_t read = 0;
+  unsigned char* out = values;
+  for (; n - read >= kWidth; read += kWidth) {
+    const V text = W::Load(in + read);
+    const V high = HighNibbles<W>(text);
+    const unsigned valid = AlphabetBits<W>(text, high);
+    const V v = SixBits<W>(text, high);
+    if (valid == kAll) {
+      W::Store(out, v);
+      out += kWidth;
+      continue;
+    }
+    const unsigned first = FirstPad<W>(text);
+    // 1u << 32 is undefined: a Ymm block without "=" keeps every bit.
+    const unsigned before = kWidth == 32 && first == 32 ? ~0u : (1u << first) - 1;
+    out += Compress(v, valid & before, out);
+    if (first < kWidth) {
+      read += first;
+      break;
+    }
+  }
+  *produced = static_cast<std::size_t>(out - values);
+  return read;
+}
+
 }  // namespace x86
 }  // namespace base64
 }  // namespace vorn
