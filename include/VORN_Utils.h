@@ -198,7 +198,10 @@ VORN_API int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
  * may move that buffer or write into it, so the pointer from
  * VORN_GetSyntaxStr is valid only until the next builder call. Growth
  * follows a fixed rule: 5120 bytes at the start, then steps of the appended
- * size plus 16, at least 5120 (16 for the closing ")" and NUL).
+ * size plus 16, at least 5120 (16 for the closing ")" and NUL). A call grows
+ * the buffer when what it appends would leave fewer free bytes behind the
+ * text than one after a token, two after raw content, none after the ")"
+ * and NUL.
  * ---------------------------------------------------------------------- */
 
 /* Ends any text and starts a new one: the name's bytes, then "(". The name
