@@ -18,6 +18,9 @@ if(VORN_SANITIZE)
   if(NOT vorn_sanitizers STREQUAL "thread")
     target_compile_options(vorn_sanitize INTERFACE -fno-sanitize-recover=all)
   endif()
+  # A report needs the line tables alone; the full debug information of
+  # RelWithDebInfo makes these builds a fifth slower.
+  target_compile_options(vorn_sanitize INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
   target_link_options(vorn_sanitize INTERFACE -fsanitize=${vorn_sanitizers})
 endif()
 if(VORN_FUZZ_ENGINE)

@@ -37,20 +37,41 @@ if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; 
   exit 1
 fi
 
-mkdir -p build/fuzz-artifacts
-for target in "${targets[@]}"; do
-  corpus=build/$preset-corpus/$target
+# One target: runs it, writes what it found to its summary; fails on a
+# finding.
+run_target() {
+  local target=$1
+  local corpus=build/$preset-corpus/$target
+  local log=build/fuzz-artifacts/$preset-$target.log
   mkdir -p "$corpus"
-  log=build/fuzz-artifacts/$preset-$target.log
   echo "== $preset $target for $seconds s"
   if ! build/$preset/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=12000 -print_final_stats=1 \
       -artifact_prefix=build/fuzz-artifacts/$preset-$target- \
       "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
-    echo "== $preset $target FAILED; the input is in build/fuzz-artifacts/" >&2
-    exit 1
+    echo "== $preset $target FAILED; the input is in build/fuzz-artifacts/"
+    return 1
   fi
+  local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   echo "== $preset $target: ${runs:-?} executions, no finding"
+}
+
+# The targets run side by side, as many at once as there are cores (at most
+# four), each for its whole time; their summaries are printed in order.
+mkdir -p build/fuzz-artifacts
+failed=0
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+  batch=("${targets[@]:first:jobs}")
+  pids=()
+  for target in "${batch[@]}"; do
+    run_target "$target" >"build/fuzz-artifacts/$preset-$target.summary" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "build/fuzz-artifacts/$preset-${batch[$i]}.summary"
+  done
 done
+[ "$failed" -eq 0 ] || exit 1

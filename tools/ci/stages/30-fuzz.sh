@@ -1,7 +1,8 @@
 # Each fuzz target for a bounded time: 40 s each in the 64-bit build and
 # 15 s each in the 32-bit one with CI=true (10 s and 5 s otherwise). Longer
-# runs: tools/fuzz.sh --seconds 3600 (and --m32). With CI=true about 3
-# minutes on 2 cores, the two builds included.
+# runs: tools/fuzz.sh --seconds 3600 (and --m32). With CI=true about 2
+# minutes on 2 cores, the two builds included (the targets run two at a
+# time there).
 source "$(dirname "$0")/../lib.sh"
 ensure_packages build-essential cmake googletest clang libclang-rt-14-dev gcc-multilib g++-multilib
 if [ "${CI:-}" = true ]; then
