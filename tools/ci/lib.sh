@@ -26,7 +26,8 @@ logged() {
   fi
 }
 
-# Installs the Debian packages that are missing (as root, or through sudo).
+# Installs the Debian packages that are missing (as root, or through sudo),
+# waiting up to 15 minutes for another install to release the dpkg lock.
 # With --with-recommends first, their recommended packages come too.
 ensure_packages() {
   local recommends=--no-install-recommends
@@ -44,11 +45,11 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   echo "== installing: ${missing[*]}"
   if [ -z "${VORN_APT_UPDATED:-}" ]; then
-    logged apt-update $sudo apt-get update -qq || return
+    logged apt-update $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq || return
     export VORN_APT_UPDATED=1
   fi
   logged apt-install $sudo env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq $recommends "${missing[@]}"
+    apt-get -o DPkg::Lock::Timeout=900 install -y -qq $recommends "${missing[@]}"
 }
 
 # Adds the i386 architecture (for 32-bit Wine) when it is not there yet.
