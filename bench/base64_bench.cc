@@ -26,8 +26,8 @@
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
 
-#include "base64/arch/avx512/windows.h"
-#include "base64/arch/x86/target.h"
+#include "base64/arch/avx512/window_tables.h"
+#include "base64/arch/x86_shared/target.h"
 #define VORN_BENCH_PLAIN 1
 #endif
 
@@ -132,8 +132,8 @@ void VornDecode(benchmark::State& state, const vorn::base64::Kernel* kernel) {
 #if defined(VORN_BENCH_PLAIN)
 VORN_TARGET_BEGIN("avx2")
 }  // namespace
-#include "base64/arch/avx2/lanes.h"
-#include "base64/arch/x86/steps.h"
+#include "base64/arch/x86_shared/ymm.h"
+#include "base64/arch/x86_shared/steps.h"
 namespace {
 
 // The plain encoder: text without line breaks into a buffer given, 24

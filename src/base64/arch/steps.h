@@ -1,5 +1,5 @@
 // The steps of the SIMD Base64 kernels, written once over a lane type W:
-// x86::Xmm and x86::Ymm (x86/lanes.h, avx2/lanes.h), neon::Q (neon/lanes.h).
+// x86::Xmm and x86::Ymm (x86_shared/xmm.h, x86_shared/ymm.h), neon::Q (neon/lanes.h).
 // Every step works lane by lane, 16 bytes at a time, and uses nothing but
 // W's operations; DecodeLayout drives a kernel's line steps over the text.
 // Include after the lane type, inside the kernel's target region where it
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base64/arch/step.h"
+#include "base64/arch/always_inline.h"
 #include "base64/tables.h"
 
 namespace vorn {

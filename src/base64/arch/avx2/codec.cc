@@ -14,12 +14,12 @@
 
 #include <cstdint>
 
-#include "base64/arch/x86/target.h"
+#include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
 VORN_TARGET_BEGIN("avx2")
-#include "base64/arch/avx2/lanes.h"
-#include "base64/arch/x86/steps.h"
+#include "base64/arch/x86_shared/ymm.h"
+#include "base64/arch/x86_shared/steps.h"
 
 namespace vorn {
 namespace base64 {

@@ -1,6 +1,6 @@
 // AVX-512 kernel (F, BW, VL, VBMI, VBMI2): 64 bytes a vector, every
 // permutation across the whole vector. Encode runs four lines at a time as
-// five windows of output (windows.h), each one load, vpermb, vpmultishiftqb
+// five windows of output (window_tables.h), each one load, vpermb, vpmultishiftqb
 // and a vpermb into the alphabet merged with CR LF; decode runs four lines
 // as five windows of text, each gathered into whole groups by vpermb and
 // translated by a 128-entry vpermi2b. The general decoding path drops the
@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base64/arch/avx512/windows.h"
-#include "base64/arch/x86/target.h"
+#include "base64/arch/avx512/window_tables.h"
+#include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
 namespace vorn {

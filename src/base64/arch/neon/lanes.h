@@ -1,4 +1,4 @@
-// The operations of x86::Xmm (../x86/lanes.h) on a 16-byte NEON register,
+// The operations of x86::Xmm (../x86_shared/xmm.h) on a 16-byte NEON register,
 // with the same results, so that the shared steps (../steps.h) run on
 // aarch64 as they are. Every aarch64 processor has NEON.
 #ifndef VORN_BASE64_ARCH_NEON_LANES_H_
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base64/arch/step.h"
+#include "base64/arch/always_inline.h"
 
 namespace vorn {
 namespace base64 {

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "base64/arch/x86/target.h"
+#include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
 VORN_TARGET_BEGIN("ssse3")
-#include "base64/arch/x86/steps.h"
+#include "base64/arch/x86_shared/steps.h"
 
 namespace vorn {
 namespace base64 {

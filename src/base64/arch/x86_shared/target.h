@@ -1,10 +1,10 @@
 // Compiles the functions between VORN_TARGET_BEGIN("isa") and
 // VORN_TARGET_END() for that instruction set, without -m flags for the whole
 // file: the code only runs once the processor has said it supports it.
-#ifndef VORN_BASE64_ARCH_X86_TARGET_H_
-#define VORN_BASE64_ARCH_X86_TARGET_H_
+#ifndef VORN_BASE64_ARCH_X86_SHARED_TARGET_H_
+#define VORN_BASE64_ARCH_X86_SHARED_TARGET_H_
 
-#include "base64/arch/step.h"
+#include "base64/arch/always_inline.h"
 
 #define VORN_PRAGMA(...) _Pragma(#__VA_ARGS__)
 #if defined(__clang__)
@@ -16,4 +16,4 @@
 #define VORN_TARGET_END() VORN_PRAGMA(GCC pop_options)
 #endif
 
-#endif  // VORN_BASE64_ARCH_X86_TARGET_H_
+#endif  // VORN_BASE64_ARCH_X86_SHARED_TARGET_H_

@@ -1,11 +1,11 @@
-// The operations of x86::Xmm (../x86/lanes.h) on 32 bytes, two 16-byte
+// The operations of x86::Xmm (xmm.h) on 32 bytes, two 16-byte
 // lanes, for the AVX2 kernel. Include inside an AVX2 target region.
-#ifndef VORN_BASE64_ARCH_AVX2_LANES_H_
-#define VORN_BASE64_ARCH_AVX2_LANES_H_
+#ifndef VORN_BASE64_ARCH_X86_SHARED_YMM_H_
+#define VORN_BASE64_ARCH_X86_SHARED_YMM_H_
 
 #include <immintrin.h>
 
-#include "base64/arch/x86/target.h"
+#include "base64/arch/x86_shared/target.h"
 
 namespace vorn {
 namespace base64 {
@@ -58,4 +58,4 @@ struct Ymm {
 }  // namespace base64
 }  // namespace vorn
 
-#endif  // VORN_BASE64_ARCH_AVX2_LANES_H_
+#endif  // VORN_BASE64_ARCH_X86_SHARED_YMM_H_

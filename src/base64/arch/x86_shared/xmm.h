@@ -1,16 +1,16 @@
 // The vector operations the Base64 steps use, on a 16-byte vector (SSSE3).
-// The AVX2 kernel has the same ones on 32 bytes (Ymm, avx2/lanes.h), which work as two
+// The AVX2 kernel has the same ones on 32 bytes (Ymm, ymm.h), which work as two
 // 16-byte lanes: every shuffle stays within its lane. Include inside a
 // target region (see target.h).
-#ifndef VORN_BASE64_ARCH_X86_LANES_H_
-#define VORN_BASE64_ARCH_X86_LANES_H_
+#ifndef VORN_BASE64_ARCH_X86_SHARED_XMM_H_
+#define VORN_BASE64_ARCH_X86_SHARED_XMM_H_
 
 #include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "base64/arch/x86/target.h"
+#include "base64/arch/x86_shared/target.h"
 
 namespace vorn {
 namespace base64 {
@@ -58,4 +58,4 @@ struct Xmm {
 }  // namespace base64
 }  // namespace vorn
 
-#endif  // VORN_BASE64_ARCH_X86_LANES_H_
+#endif  // VORN_BASE64_ARCH_X86_SHARED_XMM_H_

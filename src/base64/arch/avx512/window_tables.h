@@ -2,8 +2,8 @@
 // and where each of its bytes goes, computed at compile time from the line
 // layout (76 characters and CR LF for every 57 bytes). Plain C++: no vector
 // types, so that it reads as the layout it describes.
-#ifndef VORN_BASE64_ARCH_AVX512_WINDOWS_H_
-#define VORN_BASE64_ARCH_AVX512_WINDOWS_H_
+#ifndef VORN_BASE64_ARCH_AVX512_WINDOW_TABLES_H_
+#define VORN_BASE64_ARCH_AVX512_WINDOW_TABLES_H_
 
 #include <cstdint>
 
@@ -200,4 +200,4 @@ struct DecodeRun {
 }  // namespace base64
 }  // namespace vorn
 
-#endif  // VORN_BASE64_ARCH_AVX512_WINDOWS_H_
+#endif  // VORN_BASE64_ARCH_AVX512_WINDOW_TABLES_H_

@@ -1,13 +1,13 @@
 // The shared steps (../steps.h) for the x86 kernels, under their x86 names,
 // and the helpers only x86 has. Include inside the kernel's target region.
-#ifndef VORN_BASE64_ARCH_X86_STEPS_H_
-#define VORN_BASE64_ARCH_X86_STEPS_H_
+#ifndef VORN_BASE64_ARCH_X86_SHARED_STEPS_H_
+#define VORN_BASE64_ARCH_X86_SHARED_STEPS_H_
 
 #include <cstdint>
 #include <cstring>
 
 #include "base64/arch/steps.h"
-#include "base64/arch/x86/lanes.h"
+#include "base64/arch/x86_shared/xmm.h"
 #include "base64/tables.h"
 
 namespace vorn {
@@ -96,4 +96,4 @@ VORN_STEP std::size_t CompactBlocks(const unsigned char* in, std::size_t n, unsi
 }  // namespace base64
 }  // namespace vorn
 
-#endif  // VORN_BASE64_ARCH_X86_STEPS_H_
+#endif  // VORN_BASE64_ARCH_X86_SHARED_STEPS_H_
