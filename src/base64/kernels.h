@@ -14,17 +14,21 @@ struct Kernel {
   const char* name;
   // Encodes the n / 57 whole lines among the n bytes at in, each into 76
   // characters and CR LF, then as many groups of the rest as its blocks
-  // take, on the last line. Returns the bytes taken (a multiple of 3); reads
-  // nothing outside the n bytes.
-  std::size_t (*encode)(const unsigned char* in, std::size_t n, unsigned char* out) noexcept;
+  // take, on the last line. Returns the bytes taken (a multiple of 3);
+  // *produced gets the characters written, and nothing is written beyond
+  // them. Reads nothing outside the n bytes; takes out at any alignment.
+  std::size_t (*encode)(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* produced) noexcept;
   // The decoding steps, all null in the scalar kernel, which decodes byte
   // by byte.
   //
-  // Decodes text from its first byte for as long as it is laid out as the
-  // encoder writes it: lines of 76 alphabet characters, each followed by CR
-  // LF or by the end of the text, then blocks of 16 alphabet characters.
-  // Returns the bytes of text taken; *written gets the bytes written, three
-  // for every four characters, and nothing is written beyond them.
+  // Decodes text from its first byte for as long as it is laid out in
+  // lines of one width that is a multiple of 4, each followed by the same
+  // line break (LF or CR LF) or, the last, by the end of the text, or as
+  // one unbroken line (see simd::DecodeLayout); then blocks of alphabet
+  // characters. Returns the bytes of text taken; *written gets the bytes
+  // written, three for every four characters, and nothing is written
+  // beyond them.
   std::size_t (*decode_lines)(const unsigned char* in, std::size_t n, unsigned char* out,
                               std::size_t* written) noexcept;
   // Translates whole blocks of text into 6-bit values, one byte each, and

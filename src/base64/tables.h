@@ -16,7 +16,9 @@ inline constexpr unsigned char kSkip = 0x82;
 // 57 input bytes make one line of 76 characters and CR LF.
 inline constexpr int kGroupsPerLine = 19;
 inline constexpr unsigned kLineInput = 3 * kGroupsPerLine;
-inline constexpr unsigned kLineOutput = 4 * kGroupsPerLine + 2;
+inline constexpr unsigned kLineChars = 4 * kGroupsPerLine;
+inline constexpr unsigned char kLineBreak[2] = {'\r', '\n'};
+inline constexpr unsigned kLineOutput = kLineChars + sizeof kLineBreak;
 
 // One group of three bytes into four characters; returns the end of them.
 inline unsigned char* EncodeGroup(const unsigned char* in, unsigned char* out) noexcept {

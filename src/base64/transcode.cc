@@ -104,11 +104,11 @@ std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in, std:
 }  // namespace
 
 std::size_t EncodeText(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
-  const std::size_t lines = n / kLineInput;
-  const std::size_t taken = ActiveKernel().encode(in, n, out);
   unsigned char* const start = out;
+  std::size_t produced = 0;
+  const std::size_t taken = ActiveKernel().encode(in, n, out, &produced);
   in += taken;
-  out += lines * kLineOutput + (taken - lines * kLineInput) / 3 * 4;
+  out += produced;
   // The rest of the last, shorter line: its complete groups, then the final
   // one or two bytes, which never take a line break.
   std::size_t rest = n - taken;

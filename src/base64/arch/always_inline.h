@@ -7,5 +7,7 @@
 // The same for a step written as a lambda, after its parameters:
 // [&](const unsigned char* at, unsigned char* out) VORN_LAMBDA_STEP { ... }.
 #define VORN_LAMBDA_STEP __attribute__((always_inline))
+// The same for a member function of a kernel's steps (see steps.h).
+#define VORN_MEMBER_STEP __attribute__((always_inline))
 
 #endif  // VORN_BASE64_ARCH_ALWAYS_INLINE_H_

@@ -1,7 +1,8 @@
 // The steps of the SIMD Base64 kernels, written once over a lane type W:
 // x86::Xmm and x86::Ymm (x86_shared/xmm.h, x86_shared/ymm.h), neon::Q (neon/lanes.h).
 // Every step works lane by lane, 16 bytes at a time, and uses nothing but
-// W's operations; DecodeLayout drives a kernel's line steps over the text.
+// W's operations. EncodeLayout and DecodeLayout drive a kernel's own steps
+// (of any lane type) over the lines.
 // Include after the lane type, inside the kernel's target region where it
 // has one.
 #ifndef VORN_BASE64_ARCH_STEPS_H_
@@ -124,52 +125,210 @@ VORN_STEP std::size_t DecodeRest(const unsigned char* in, std::size_t n, unsigne
   return done;
 }
 
-// Whether CR LF follows the 76 characters of the line at `line`: both
-// bytes in one compare (the kernels run little-endian).
-VORN_STEP bool LineBreakAfter(const unsigned char* line) {
-  uint16_t pair;
-  std::memcpy(&pair, line + kLineOutput - 2, 2);
-  return pair == ('\n' << 8 | '\r');
+// Writes CR LF at out.
+VORN_STEP void StoreLineBreak(unsigned char* out) {
+  out[0] = kLineBreak[0];
+  out[1] = kLineBreak[1];
 }
 
-// Kernel::decode_lines, written once over the text's layout: lines of 76
-// characters, each followed by CR LF or, the last, by the end of the text;
-// then blocks of 16 characters (DecodeRest, W of 16 bytes). The kernel
-// gives the decoding of the lines:
-//   run(at, out) decodes kRun lines at `at`, each followed by CR LF, into
-//     kRun * 57 bytes at out (kRun > 1; with kRun == 1 it is not called);
-//   line(at, out) decodes the 76 characters at `at` into 57 bytes at out.
-// Each returns false, having written nothing, where a character is outside
-// the alphabet; decoding goes on with the smaller steps from there.
-template <class W, std::size_t kRun, class Run, class Line>
-VORN_STEP std::size_t DecodeLayout(const unsigned char* in, std::size_t n, unsigned char* out,
-                                   std::size_t* written, Run run, Line line) {
-  unsigned char* const start = out;
-  std::size_t pos = 0;
-  if constexpr (kRun > 1) {
-    for (; n - pos >= kRun * kLineOutput; pos += kRun * kLineOutput, out += kRun * kLineInput) {
-      std::size_t breaks = 0;
-      while (breaks < kRun && LineBreakAfter(in + pos + breaks * kLineOutput)) ++breaks;
-      if (breaks < kRun || !run(in + pos, out)) break;
+// Kernel::encode, written once over the lines of the format: n / 57 whole
+// lines of 76 characters and CR LF, then the whole groups of the rest that
+// the kernel's blocks take. The kernel's steps s give
+//   S::kRun: the lines of s.Run (1 where there is no Run);
+//   S::kRunBefore, S::kRunAfter: how far s.Run reads before its first
+//     input byte and past its last one;
+//   s.Run(in, out): kRun lines, kRun * 57 bytes into kRun * 78 characters;
+//   s.Line(in, out): one line, 57 bytes into 78 characters, reading only
+//     those bytes;
+//   s.Rest(in, n, out): whole groups of the last, shorter line, as many as
+//     its blocks take, reading only the n bytes; returns the bytes taken.
+// Returns the bytes taken; *produced gets the characters written.
+template <class S>
+VORN_STEP std::size_t EncodeLayout(const S& s, const unsigned char* in, std::size_t n,
+                                   unsigned char* out, std::size_t* produced) {
+  const unsigned char* const start = in;
+  unsigned char* const first = out;
+  std::size_t lines = n / kLineInput;
+  if constexpr (S::kRun > 1) {
+    // A run that reads before itself starts after the first line.
+    if (S::kRunBefore > 0 && lines > 0) {
+      s.Line(in, out);
+      in += kLineInput;
+      out += kLineOutput;
+      --lines;
+    }
+    for (; lines >= S::kRun &&
+           static_cast<std::size_t>(start + n - in) >= S::kRun * kLineInput + S::kRunAfter;
+         lines -= S::kRun, in += S::kRun * kLineInput, out += S::kRun * kLineOutput) {
+      s.Run(in, out);
     }
   }
-  while (n - pos >= kLineOutput - 2) {
-    const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(in + pos)) break;
-    if (!line(in + pos, out)) break;
-    out += kLineInput;
-    pos += last ? kLineOutput - 2 : kLineOutput;
-  }
-  const std::size_t rest = DecodeRest<W>(in + pos, n - pos, out);
-  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
-  return pos + rest;
+  for (; lines > 0; --lines, in += kLineInput, out += kLineOutput) s.Line(in, out);
+  const std::size_t rest = s.Rest(in, static_cast<std::size_t>(start + n - in), out);
+  *produced = static_cast<std::size_t>(out - first) + rest / 3 * 4;
+  return static_cast<std::size_t>(in - start) + rest;
 }
 
-// The same for a kernel that decodes a line at a time.
-template <class W, class Line>
-VORN_STEP std::size_t DecodeLayout(const unsigned char* in, std::size_t n, unsigned char* out,
-                                   std::size_t* written, Line line) {
-  return DecodeLayout<W, 1>(in, n, out, written, line, line);
+// The line break at `at`, in a text whose lines end in LF (kBreak 1) or in
+// CR LF (kBreak 2); the kernels run little-endian.
+template <unsigned kBreak>
+VORN_STEP bool LineBreakAt(const unsigned char* at) {
+  if constexpr (kBreak == 1) {
+    return *at == kLineBreak[1];
+  } else {
+    uint16_t pair;
+    std::memcpy(&pair, at, 2);
+    return pair == (kLineBreak[1] << 8 | kLineBreak[0]);
+  }
+}
+
+// The decoding steps that a kernel gives DecodeLayout, in s:
+//   S::kBlock: the characters of a block, a multiple of 4;
+//   s.Load(at, &block): translates the block at `at`; false where one of
+//     its characters is outside the alphabet;
+//   s.Store(out, block): its kBlock / 4 * 3 bytes, and up to kBlock / 4
+//     spare bytes after them (the next block's overwrite them);
+//   s.StoreExact(out, block): its bytes, nothing beyond;
+//   s.Line(at, out): the 76 characters at `at` into 57 bytes, or false,
+//     having written nothing, where one is outside the alphabet;
+//   S::kRun, s.Run(at, out): the same for kRun lines, each followed by CR
+//     LF (kRun 1: no Run);
+//   s.Rest(in, n, out): blocks shorter than kBlock, for the end of the
+//     text; returns the characters taken, writing their bytes alone.
+
+// Whole blocks from *pos on, as long as they are all in the alphabet and
+// kBlock characters are left. A block's spare bytes are written only once
+// the next one is known to be good.
+template <class S>
+VORN_STEP void DecodeBlocks(const S& s, const unsigned char* in, std::size_t n, std::size_t* pos,
+                            unsigned char** out) {
+  constexpr std::size_t kBlock = S::kBlock;
+  typename S::Block block;
+  if (n - *pos < kBlock || !s.Load(in + *pos, &block)) return;
+  for (; n - *pos >= 2 * kBlock; *pos += kBlock, *out += kBlock / 4 * 3) {
+    typename S::Block next;
+    if (!s.Load(in + *pos + kBlock, &next)) break;
+    s.Store(*out, block);
+    block = next;
+  }
+  s.StoreExact(*out, block);
+  *pos += kBlock;
+  *out += kBlock / 4 * 3;
+}
+
+// A line of `width` alphabet characters (at least kBlock, a multiple of 4)
+// at `at`, in blocks, the last one ending the line (and overlapping the
+// one before it). Returns the characters decoded: all of them, or those
+// before the first block that is not all in the alphabet; writes their
+// bytes alone.
+template <class S>
+VORN_STEP std::size_t DecodeSpan(const S& s, const unsigned char* at, std::size_t width,
+                                 unsigned char* out) {
+  constexpr std::size_t kBlock = S::kBlock;
+  typename S::Block block;
+  if (!s.Load(at, &block)) return 0;
+  std::size_t done = 0;
+  for (;;) {
+    const std::size_t next = done + 2 * kBlock <= width ? done + kBlock : width - kBlock;
+    if (next == done) break;
+    typename S::Block after;
+    if (!s.Load(at + next, &after)) break;
+    s.Store(out + done / 4 * 3, block);
+    block = after;
+    done = next;
+  }
+  s.StoreExact(out + done / 4 * 3, block);
+  return done + kBlock;
+}
+
+// Lines of `width` characters (at least kBlock, a multiple of 4) from *pos
+// on, each followed by a line break of kBreak bytes or, the last, by the end
+// of the text. Lines of the format's own width go by the kernel's line and
+// run steps.
+template <unsigned kBreak, class S>
+VORN_STEP void DecodeLines(const S& s, const unsigned char* in, std::size_t n, std::size_t width,
+                           std::size_t* pos, unsigned char** out) {
+  const std::size_t stride = width + kBreak;
+  if (width == kLineChars) {
+    if constexpr (S::kRun > 1 && kBreak == sizeof kLineBreak) {
+      for (; n - *pos >= S::kRun * kLineOutput;
+           *pos += S::kRun * kLineOutput, *out += S::kRun * kLineInput) {
+        std::size_t breaks = 0;
+        while (breaks < S::kRun && LineBreakAt<kBreak>(in + *pos + breaks * kLineOutput + width)) {
+          ++breaks;
+        }
+        if (breaks < S::kRun || !s.Run(in + *pos, *out)) break;
+      }
+    }
+    for (; n - *pos >= width; *pos += stride, *out += kLineInput) {
+      if (n - *pos < stride ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
+      if (!s.Line(in + *pos, *out)) return;
+      if (n - *pos == width) {
+        *pos = n;
+        *out += kLineInput;
+        return;
+      }
+    }
+    return;
+  }
+  for (; n - *pos >= width; *pos += stride, *out += width / 4 * 3) {
+    if (n - *pos < stride ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
+    const std::size_t done = DecodeSpan(s, in + *pos, width, *out);
+    if (done < width || n - *pos == width) {
+      *pos += done;
+      *out += done / 4 * 3;
+      return;
+    }
+  }
+}
+
+// Kernel::decode_lines, written once: decodes text from its first byte for
+// as long as it is laid out in lines of one width, each followed by the
+// same line break (LF or CR LF), or in one unbroken line. The width and the
+// break are measured on the first line (its whole blocks decoded on the
+// way), then whole lines of that layout go by blocks, or by the kernel's
+// own line steps where the width is the format's; where a line differs,
+// the layout is measured again from it. Text that no layout fits (a width
+// that is not a multiple of 4 or is below a block, other bytes between the
+// lines, an "=") is left from its first such line on, but for the blocks
+// of that line before it and the short blocks (s.Rest) after them.
+// Returns the bytes of text taken; *written gets the bytes written, three
+// for every four characters, and nothing is written beyond them.
+template <class S>
+VORN_STEP std::size_t DecodeLayout(const S& s, const unsigned char* in, std::size_t n,
+                                   unsigned char* out, std::size_t* written) {
+  constexpr std::size_t kBlock = S::kBlock;
+  unsigned char* const start = out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t line = pos;
+    DecodeBlocks(s, in, n, &pos, &out);
+    std::size_t end = pos;
+    while (end < n && kDecode.value[in[end]] != kSkip) ++end;
+    const std::size_t width = end - line;
+    const unsigned breaks = n - end >= 1 && LineBreakAt<1>(in + end)              ? 1
+                            : n - end >= 2 && LineBreakAt<2>(in + end)            ? 2
+                                                                                  : 0;
+    if (breaks == 0 || width % 4 != 0 || width < kBlock) break;
+    // The rest of the measured line: one block that ends it (all its
+    // characters are in the alphabet, so it loads).
+    if (end > pos) {
+      typename S::Block block;
+      if (!s.Load(in + end - kBlock, &block)) break;
+      s.StoreExact(out - (pos - (end - kBlock)) / 4 * 3, block);
+      out += (end - pos) / 4 * 3;
+    }
+    pos = end + breaks;
+    if (breaks == 1) {
+      DecodeLines<1>(s, in, n, width, &pos, &out);
+    } else {
+      DecodeLines<2>(s, in, n, width, &pos, &out);
+    }
+    if (pos == n) break;
+  }
+  const std::size_t rest = s.Rest(in + pos, n - pos, out);
+  *written = static_cast<std::size_t>(out - start) + rest / 4 * 3;
+  return pos + rest;
 }
 
 // Blocks of 16 values into 12 bytes each, writing nothing beyond them (W

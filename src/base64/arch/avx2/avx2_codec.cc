@@ -26,57 +26,64 @@ namespace base64 {
 namespace x86 {
 namespace {
 
-VORN_STEP void StoreLineBreak(unsigned char* out) {
-  out[0] = '\r';
-  out[1] = '\n';
-}
+// Encode steps (simd::EncodeLayout). A line is 19 groups: 0-7 and 8-15
+// each take one 32-byte load (lane 0 finds its groups from byte 4, lane 1
+// from byte 0 of its lane), 15-18 the top 12 of the line's last 16 bytes.
+// A run of two lines takes 0-7 from a load that starts 4 bytes before them,
+// and 15-18 of the first with 0-3 of the second in one block.
+struct EncodeSteps {
+  static constexpr std::size_t kRun = 2;
+  static constexpr std::size_t kRunBefore = 4;
+  static constexpr std::size_t kRunAfter = 4;
+  // The spread of a block that starts 4 bytes before its groups.
+  VORN_MEMBER_STEP static Ymm::V Spread4() { return Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0)); }
 
-// A line is 19 groups: 0-7 and 8-15 each take one 32-byte load that starts
-// 4 bytes before them (lane 0 finds its groups from byte 4, lane 1 from byte
-// 0 of its lane); 15-18 go with the next line's 0-3 in one more block, or
-// alone in 16 bytes for a line without a next one.
-std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned char* out) noexcept {
-  const unsigned char* in = start;
-  const unsigned char* const end = in + n;
-  std::size_t lines = n / kLineInput;
-  if (lines == 0) return EncodeRest(in, n, out);
-  const Ymm::V spread = Ymm::Join(Spread<Xmm>(4), Spread<Xmm>(0));
-  const Ymm::V shift =
-      Ymm::Join(_mm_setr_epi8(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1),
-                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const Ymm::V line_break =
-      Ymm::Join(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\r', '\n'), Xmm::Zero());
-  // The first groups of all: nothing before them may be read.
-  Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Join(Xmm::Load(in), Xmm::Load(in + 12)),
-                                   Ymm::Join(Spread<Xmm>(0), Spread<Xmm>(0))));
-  for (;;) {
-    Ymm::Store(out + 32, EncodeBlock<Ymm>(Ymm::Load(in + 20), spread));
-    // The pair's last block reads 4 bytes past it.
-    if (lines >= 2 && static_cast<std::size_t>(end - in) >= 2 * kLineInput + 4) {
-      // Groups 15-18 and the next line's 0-3, stored from character 62 on
-      // (60 and 61 are written already): the first lane moves 2 bytes down
-      // and takes CR LF at its end.
-      const Ymm::V across = EncodeBlock<Ymm>(Ymm::Load(in + 41), spread);
-      Ymm::Store(out + 62, Ymm::Or(Ymm::Shuffle(across, shift), line_break));
-      in += kLineInput;
-      out += kLineOutput;
-      // Groups 4-11, then 11-18 (11 is written twice, the same).
-      Ymm::Store(out + 16, EncodeBlock<Ymm>(Ymm::Load(in + 8), spread));
-      Ymm::Store(out + 44, EncodeBlock<Ymm>(Ymm::Load(in + 29), spread));
-      lines -= 2;
-    } else {
-      // Groups 15-18 from the top 12 of the line's last 16 bytes.
-      Xmm::Store(out + 60, EncodeBlock<Xmm>(Xmm::Load(in + 41), Spread<Xmm>(4)));
-      lines -= 1;
-    }
-    StoreLineBreak(out + 76);
+  // Groups 8-15 of the line at in, then 15-18 alone.
+  VORN_MEMBER_STEP void LineEnd(const unsigned char* in, unsigned char* out) const {
+    Ymm::Store(out + 32, EncodeBlock<Ymm>(Ymm::Load(in + 20), Spread4()));
+    Xmm::Store(out + kLineChars - 16,
+               EncodeBlock<Xmm>(Xmm::Load(in + kLineInput - 16), Spread<Xmm>(4)));
+    simd::StoreLineBreak(out + kLineChars);
+  }
+  // Groups 0-7 from two 16-byte loads: nothing before them is read.
+  VORN_MEMBER_STEP void Line(const unsigned char* in, unsigned char* out) const {
+    Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Join(Xmm::Load(in), Xmm::Load(in + 12)),
+                                     Ymm::Join(Spread<Xmm>(0), Spread<Xmm>(0))));
+    LineEnd(in, out);
+  }
+  VORN_MEMBER_STEP void Run(const unsigned char* in, unsigned char* out) const {
+    const Ymm::V spread = Spread4();
+    const Ymm::V shift =
+        Ymm::Join(_mm_setr_epi8(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1),
+                  _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const Ymm::V line_break = Ymm::Join(
+        _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(kLineBreak[0]),
+                      static_cast<char>(kLineBreak[1])),
+        Xmm::Zero());
+    Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Load(in - 4), spread));
+    Ymm::Store(out + 32, EncodeBlock<Ymm>(Ymm::Load(in + 20), Spread4()));
+    // Groups 15-18 and the next line's 0-3, stored from character 62 on (60
+    // and 61 are written already): the first lane moves 2 bytes down and
+    // takes CR LF at its end.
+    const Ymm::V across = EncodeBlock<Ymm>(Ymm::Load(in + kLineInput - 16), spread);
+    Ymm::Store(out + kLineChars - 14, Ymm::Or(Ymm::Shuffle(across, shift), line_break));
     in += kLineInput;
     out += kLineOutput;
-    if (lines == 0) break;
-    Ymm::Store(out, EncodeBlock<Ymm>(Ymm::Load(in - 4), spread));
+    // Groups 4-11, then 11-18 (11 is written twice, the same); the last
+    // block reads 4 bytes past the run.
+    Ymm::Store(out + 16, EncodeBlock<Ymm>(Ymm::Load(in + 8), spread));
+    Ymm::Store(out + 44, EncodeBlock<Ymm>(Ymm::Load(in + 29), spread));
+    simd::StoreLineBreak(out + kLineChars);
   }
-  return static_cast<std::size_t>(in - start) +
-         EncodeRest(in, static_cast<std::size_t>(end - in), out);
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    return EncodeRest(in, n, out);
+  }
+};
+
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
+                   std::size_t* produced) noexcept {
+  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
 }
 
 // The 12 bytes at the start of each lane (PackGroups) at out and out + 12,
@@ -92,17 +99,32 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 #endif
 }
 
-// Characters 0-31 and 32-63 of each line; 60-75 (60-63 twice) of two lines
-// together in one block, or alone in 16 bytes.
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  const auto pair = [](const unsigned char* a, unsigned char* bytes) VORN_LAMBDA_STEP {
+// Decode steps (simd::DecodeLayout): blocks of 32 characters; a line is
+// characters 0-31 and 32-63, and 60-75 (60-63 twice) alone in 16 bytes or,
+// in a run of two lines, with the other line's in one block.
+struct DecodeSteps {
+  static constexpr std::size_t kBlock = 32;
+  static constexpr std::size_t kRun = 2;
+  using Block = Ymm::V;  // the 12 bytes of each lane, at its start
+  VORN_MEMBER_STEP bool Load(const unsigned char* at, Block* block) const {
+    const Ymm::V text = Ymm::Load(at);
+    const Ymm::V high = HighNibbles<Ymm>(text);
+    if (!Ymm::AllZero(Misfits<Ymm>(text, high))) return false;
+    *block = PackGroups<Ymm>(SixBits<Ymm>(text, high));
+    return true;
+  }
+  VORN_MEMBER_STEP void Store(unsigned char* out, Block block) const { StoreLanes(out, block); }
+  VORN_MEMBER_STEP void StoreExact(unsigned char* out, Block block) const {
+    Xmm::Store(out, Ymm::Low(block));
+    Store12(out + 12, Ymm::High(block));
+  }
+  VORN_MEMBER_STEP bool Run(const unsigned char* a, unsigned char* bytes) const {
     const unsigned char* const b = a + kLineOutput;
     const Ymm::V a0 = Ymm::Load(a);
     const Ymm::V a1 = Ymm::Load(a + 32);
     const Ymm::V b0 = Ymm::Load(b);
     const Ymm::V b1 = Ymm::Load(b + 32);
-    const Ymm::V ends = Ymm::Join(Xmm::Load(a + 60), Xmm::Load(b + 60));
+    const Ymm::V ends = Ymm::Join(Xmm::Load(a + kLineChars - 16), Xmm::Load(b + kLineChars - 16));
     const Ymm::V a0_high = HighNibbles<Ymm>(a0);
     const Ymm::V a1_high = HighNibbles<Ymm>(a1);
     const Ymm::V b0_high = HighNibbles<Ymm>(b0);
@@ -118,15 +140,15 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     StoreLanes(bytes, PackGroups<Ymm>(SixBits<Ymm>(a0, a0_high)));
     StoreLanes(bytes + 24, PackGroups<Ymm>(SixBits<Ymm>(a1, a1_high)));
     Xmm::Store(bytes + 45, Ymm::Low(ends_bytes));
-    StoreLanes(bytes + 57, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
-    StoreLanes(bytes + 81, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
-    Store12(bytes + 102, Ymm::High(ends_bytes));
+    StoreLanes(bytes + kLineInput, PackGroups<Ymm>(SixBits<Ymm>(b0, b0_high)));
+    StoreLanes(bytes + kLineInput + 24, PackGroups<Ymm>(SixBits<Ymm>(b1, b1_high)));
+    Store12(bytes + kLineInput + 45, Ymm::High(ends_bytes));
     return true;
-  };
-  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+  }
+  VORN_MEMBER_STEP bool Line(const unsigned char* at, unsigned char* bytes) const {
     const Ymm::V a = Ymm::Load(at);
     const Ymm::V b = Ymm::Load(at + 32);
-    const Xmm::V c = Xmm::Load(at + 60);
+    const Xmm::V c = Xmm::Load(at + kLineChars - 16);
     const Ymm::V a_high = HighNibbles<Ymm>(a);
     const Ymm::V b_high = HighNibbles<Ymm>(b);
     const Xmm::V c_high = HighNibbles<Xmm>(c);
@@ -137,8 +159,16 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     Ymm::Store(bytes + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
     Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
     return true;
-  };
-  return simd::DecodeLayout<Xmm, 2>(in, n, out, written, pair, line);
+  }
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    return DecodeRest(in, n, out);
+  }
+};
+
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
+  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
 }
 
 // Blocks of 32, then one more of 16, so that less is left to the scalar

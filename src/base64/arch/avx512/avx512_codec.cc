@@ -60,6 +60,7 @@ constexpr PackOrder kPackOrder;
 }  // namespace vorn
 
 VORN_TARGET_BEGIN("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")
+#include "base64/arch/steps.h"
 
 namespace vorn {
 namespace base64 {
@@ -113,25 +114,26 @@ VORN_STEP void EncodeGroups(const unsigned char* in, unsigned groups, unsigned c
   _mm512_mask_storeu_epi8(out, LowBits(4 * groups), EncodeWindowOf(bytes, w, alphabet, breaks));
 }
 
-std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned char* out) noexcept {
-  const unsigned char* in = start;
-  std::size_t lines = n / kLineInput;
-  const __m512i alphabet = Alphabet();
-  const __m512i breaks = LineBreaks();
-  // Four lines: windows 0 to 3 are stored whole, each within the run; the
-  // last one holds 56 bytes.
-  static_assert(kEncodeRun.kCount == 5, "five windows below");
-  for (; lines >= kRunLines; lines -= kRunLines) {
+// Encode steps (simd::EncodeLayout): four lines as five windows, of which
+// 0 to 3 are stored whole, each within the run, and the last holds 56
+// bytes; a line from masked loads, 64 characters, then 12 and CR LF.
+struct EncodeSteps {
+  static constexpr std::size_t kRun = kRunLines;
+  static constexpr std::size_t kRunBefore = 0;
+  static constexpr std::size_t kRunAfter = 0;
+  __m512i alphabet;
+  __m512i breaks;
+  VORN_MEMBER_STEP EncodeSteps() : alphabet(Alphabet()), breaks(LineBreaks()) {}
+
+  VORN_MEMBER_STEP void Run(const unsigned char* in, unsigned char* out) const {
+    static_assert(kEncodeRun.kCount == 5, "five windows below");
     EncodeRunWindow<0>(in, out, alphabet, breaks);
     EncodeRunWindow<1>(in, out, alphabet, breaks);
     EncodeRunWindow<2>(in, out, alphabet, breaks);
     EncodeRunWindow<3>(in, out, alphabet, breaks);
     EncodeRunWindow<4>(in, out, alphabet, breaks);
-    in += kRunLines * kLineInput;
-    out += kRunLines * kLineOutput;
   }
-  // A line at a time, from masked loads: 64 characters, then 12 and CR LF.
-  for (; lines > 0; --lines, in += kLineInput, out += kLineOutput) {
+  VORN_MEMBER_STEP void Line(const unsigned char* in, unsigned char* out) const {
     for (const EncodeWindow& w : kEncodeLine.window) {
       const __m512i chars =
           EncodeWindowOf(_mm512_maskz_loadu_epi8(w.loaded, in + w.load), w, alphabet, breaks);
@@ -139,17 +141,23 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
     }
   }
   // The whole groups of the last line.
-  std::size_t groups = static_cast<std::size_t>(start + n - in) / 3;
-  for (; groups > 0; in += 48, out += 64) {
-    const unsigned take = groups < 16 ? static_cast<unsigned>(groups) : 16;
-    EncodeGroups(in, take, out, alphabet, breaks);
-    groups -= take;
-    if (take < 16) {
-      in += 3 * take;
-      break;
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    std::size_t groups = n / 3;
+    std::size_t done = 0;
+    for (; groups > 0; done += 48, out += 64) {
+      const unsigned take = groups < 16 ? static_cast<unsigned>(groups) : 16;
+      EncodeGroups(in + done, take, out, alphabet, breaks);
+      groups -= take;
+      if (take < 16) return done + 3 * take;
     }
+    return done;
   }
-  return static_cast<std::size_t>(in - start);
+};
+
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
+                   std::size_t* produced) noexcept {
+  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
 }
 
 // The 6-bit value of every alphabet character: vpermi2b looks up the low 7
@@ -185,13 +193,6 @@ VORN_STEP __m512i DecodeRunValues(const unsigned char* run, __m512i low, __m512i
   return values;
 }
 
-// Whether CR LF follows the 76 characters of the line at `line`.
-VORN_STEP bool LineBreakAfter(const unsigned char* line) {
-  uint16_t pair;
-  std::memcpy(&pair, line + 76, 2);
-  return pair == ('\n' << 8 | '\r');
-}
-
 // Up to 64 alphabet characters, a multiple of 4: decodes the whole groups
 // before the first other byte. Returns the characters taken.
 VORN_STEP unsigned DecodeBlock(const unsigned char* in, unsigned chars, unsigned char* out,
@@ -205,63 +206,79 @@ VORN_STEP unsigned DecodeBlock(const unsigned char* in, unsigned chars, unsigned
   return taken;
 }
 
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  unsigned char* const start = out;
-  const __m512i low = Load(kDecode.value);
-  const __m512i high = Load(kDecode.value + 64);
-  std::size_t pos = 0;
-  // Four lines: all five windows are checked before any is stored.
-  static_assert(kDecodeRun.kCount == 5, "five windows below");
-  for (; n - pos >= kRunLines * kLineOutput; pos += kRunLines * kLineOutput) {
-    const unsigned char* const run = in + pos;
-    if (!LineBreakAfter(run) || !LineBreakAfter(run + kLineOutput) ||
-        !LineBreakAfter(run + 2 * kLineOutput) || !LineBreakAfter(run + 3 * kLineOutput)) {
-      break;
-    }
+// Decode steps (simd::DecodeLayout): blocks of 64 characters; a run of
+// four lines as five windows of text, all checked before any is stored; a
+// line as characters 0-63 and 12-75 (12-63 twice).
+struct DecodeSteps {
+  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kRun = kRunLines;
+  using Block = __m512i;  // the values
+  __m512i low;
+  __m512i high;
+  VORN_MEMBER_STEP DecodeSteps()
+      : low(vorn::base64::Load(kDecode.value)), high(vorn::base64::Load(kDecode.value + 64)) {}
+
+  VORN_MEMBER_STEP bool Load(const unsigned char* at, Block* block) const {
+    const __m512i text = vorn::base64::Load(at);
+    *block = Values(text, low, high);
+    return _mm512_movepi8_mask(_mm512_or_si512(*block, text)) == 0;
+  }
+  // 48 bytes and 16 spare ones.
+  VORN_MEMBER_STEP void Store(unsigned char* out, Block block) const {
+    vorn::base64::Store(out, PackValues(block));
+  }
+  VORN_MEMBER_STEP void StoreExact(unsigned char* out, Block block) const {
+    _mm512_mask_storeu_epi8(out, LowBits(48), PackValues(block));
+  }
+  VORN_MEMBER_STEP bool Run(const unsigned char* run, unsigned char* out) const {
+    static_assert(kDecodeRun.kCount == 5, "five windows below");
     __m512i bad = _mm512_setzero_si512();
     const __m512i v0 = DecodeRunValues<0>(run, low, high, &bad);
     const __m512i v1 = DecodeRunValues<1>(run, low, high, &bad);
     const __m512i v2 = DecodeRunValues<2>(run, low, high, &bad);
     const __m512i v3 = DecodeRunValues<3>(run, low, high, &bad);
     const __m512i v4 = DecodeRunValues<4>(run, low, high, &bad);
-    if (_mm512_movepi8_mask(bad) != 0) break;
+    if (_mm512_movepi8_mask(bad) != 0) return false;
     // Each window's 16 spare bytes are overwritten by the next one's.
-    Store(out + kDecodeRun.window[0].out, PackValues(v0));
-    Store(out + kDecodeRun.window[1].out, PackValues(v1));
-    Store(out + kDecodeRun.window[2].out, PackValues(v2));
-    Store(out + kDecodeRun.window[3].out, PackValues(v3));
+    vorn::base64::Store(out + kDecodeRun.window[0].out, PackValues(v0));
+    vorn::base64::Store(out + kDecodeRun.window[1].out, PackValues(v1));
+    vorn::base64::Store(out + kDecodeRun.window[2].out, PackValues(v2));
+    vorn::base64::Store(out + kDecodeRun.window[3].out, PackValues(v3));
     constexpr const avx512::DecodeWindow& last = kDecodeRun.window[4];
     _mm512_mask_storeu_epi8(out + last.out, LowBits(3 * last.groups), PackValues(v4));
-    out += kRunLines * kLineInput;
+    return true;
   }
-  // A line at a time: characters 0-63 and 12-75 (12-63 twice).
-  while (n - pos >= kLineOutput - 2) {
-    const unsigned char* const line = in + pos;
-    const bool last = n - pos < kLineOutput;
-    if (last ? n - pos != kLineOutput - 2 : !LineBreakAfter(line)) break;
-    const __m512i a = Load(line);
-    const __m512i b = Load(line + 12);
+  VORN_MEMBER_STEP bool Line(const unsigned char* line, unsigned char* out) const {
+    constexpr unsigned kSecond = kLineChars - 64;
+    const __m512i a = vorn::base64::Load(line);
+    const __m512i b = vorn::base64::Load(line + kSecond);
     const __m512i a_values = Values(a, low, high);
     const __m512i b_values = Values(b, low, high);
-    if (_mm512_movepi8_mask(Bad(_mm512_or_si512(a_values, a), b_values, b)) != 0) break;
+    if (_mm512_movepi8_mask(Bad(_mm512_or_si512(a_values, a), b_values, b)) != 0) return false;
     _mm512_mask_storeu_epi8(out, LowBits(48), PackValues(a_values));
-    _mm512_mask_storeu_epi8(out + 9, LowBits(48), PackValues(b_values));
-    out += kLineInput;
-    pos += last ? kLineOutput - 2 : kLineOutput;
+    _mm512_mask_storeu_epi8(out + kSecond / 4 * 3, LowBits(48), PackValues(b_values));
+    return true;
   }
-  // Blocks of alphabet characters after the last whole line.
-  for (;;) {
-    const std::size_t rest = (n - pos) / 4 * 4;
-    const unsigned chars = rest < 64 ? static_cast<unsigned>(rest) : 64;
-    if (chars == 0) break;
-    const unsigned taken = DecodeBlock(in + pos, chars, out, low, high);
-    pos += taken;
-    out += taken / 4 * 3;
-    if (taken < 64) break;
+  // Blocks of up to 64 characters, a multiple of 4, by masked loads.
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    std::size_t pos = 0;
+    for (;;) {
+      const std::size_t rest = (n - pos) / 4 * 4;
+      const unsigned chars = rest < 64 ? static_cast<unsigned>(rest) : 64;
+      if (chars == 0) break;
+      const unsigned taken = DecodeBlock(in + pos, chars, out, low, high);
+      pos += taken;
+      out += taken / 4 * 3;
+      if (taken < 64) break;
+    }
+    return pos;
   }
-  *written = static_cast<std::size_t>(out - start);
-  return pos;
+};
+
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
+  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
 }
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,

@@ -36,27 +36,32 @@ VORN_STEP void Encode48(const unsigned char* in, unsigned char* out,
   vst4q_u8(out, c);
 }
 
-// A line is 19 groups: 0-15, then 3-18 (3-15 are written twice, the same),
-// so that no load reaches past the line.
-std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
-  const uint8x16x4_t alphabet = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(kAlphabet));
-  const std::size_t lines = n / kLineInput;
-  for (std::size_t line = 0; line < lines; ++line, in += kLineInput, out += kLineOutput) {
+// Encode steps (simd::EncodeLayout). A line is 19 groups: 0-15, then 3-18
+// (3-15 are written twice, the same), so that no load reaches past the line.
+struct EncodeSteps {
+  static constexpr std::size_t kRun = 1;
+  uint8x16x4_t alphabet = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(kAlphabet));
+  VORN_MEMBER_STEP void Line(const unsigned char* in, unsigned char* out) const {
     Encode48(in, out, alphabet);
-    Encode48(in + 9, out + 12, alphabet);
-    out[76] = '\r';
-    out[77] = '\n';
+    Encode48(in + kLineInput - 48, out + kLineChars - 64, alphabet);
+    simd::StoreLineBreak(out + kLineChars);
   }
   // The last line: one more block of 16 groups where it has them, then
   // blocks of four.
-  const std::size_t rest = n - lines * kLineInput;
-  std::size_t done = 0;
-  if (rest >= 48) {
-    Encode48(in, out, alphabet);
-    done = 48;
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    std::size_t done = 0;
+    if (n >= 48) {
+      Encode48(in, out, alphabet);
+      done = 48;
+    }
+    return done + simd::EncodeRest<Q>(in + done, n - done, out + done / 3 * 4);
   }
-  done += simd::EncodeRest<Q>(in + done, rest - done, out + done / 3 * 4);
-  return lines * kLineInput + done;
+};
+
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
+                   std::size_t* produced) noexcept {
+  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
 }
 
 // The decoding table's entries for the bytes below 128, in two halves of
@@ -100,21 +105,44 @@ VORN_STEP void Pack64(unsigned char* out, const uint8x16x4_t& v) {
   vst3q_u8(out, b);
 }
 
-// Characters 0-63 and 12-75 of a line (12-63 twice), into bytes 0-47 and
-// 9-56.
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  const AsciiTable table = LoadAsciiTable();
-  const auto line = [&table](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+// Decode steps (simd::DecodeLayout): blocks of 64 characters, by the
+// deinterleaving load and the interleaving store, which write no spare
+// bytes; a line is characters 0-63 and 12-75 (12-63 twice), into bytes 0-47
+// and 9-56.
+struct DecodeSteps {
+  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kRun = 1;
+  using Block = uint8x16x4_t;
+  AsciiTable table = LoadAsciiTable();
+  VORN_MEMBER_STEP bool Load(const unsigned char* at, Block* block) const {
+    uint8x16_t bad = vdupq_n_u8(0);
+    *block = Values64(at, table, &bad);
+    return !AnyBad(bad);
+  }
+  VORN_MEMBER_STEP void Store(unsigned char* out, const Block& block) const {
+    Pack64(out, block);
+  }
+  VORN_MEMBER_STEP void StoreExact(unsigned char* out, const Block& block) const {
+    Pack64(out, block);
+  }
+  VORN_MEMBER_STEP bool Line(const unsigned char* at, unsigned char* bytes) const {
     uint8x16_t bad = vdupq_n_u8(0);
     const uint8x16x4_t a = Values64(at, table, &bad);
-    const uint8x16x4_t b = Values64(at + 12, table, &bad);
+    const uint8x16x4_t b = Values64(at + kLineChars - 64, table, &bad);
     if (AnyBad(bad)) return false;
     Pack64(bytes, a);
-    Pack64(bytes + 9, b);
+    Pack64(bytes + (kLineChars - 64) / 4 * 3, b);
     return true;
-  };
-  return simd::DecodeLayout<Q>(in, n, out, written, line);
+  }
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    return simd::DecodeRest<Q>(in, n, out);
+  }
+};
+
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
+  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
 }
 
 // Writes the values whose bit is set in `keep`, in order, at out; returns

@@ -6,13 +6,14 @@ namespace vorn {
 namespace base64 {
 namespace {
 
-std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
+                   std::size_t* produced) noexcept {
   const std::size_t lines = n / kLineInput;
   for (std::size_t line = 0; line < lines; ++line) {
     for (int g = 0; g < kGroupsPerLine; ++g, in += 3) out = EncodeGroup(in, out);
-    *out++ = '\r';
-    *out++ = '\n';
+    for (unsigned char c : kLineBreak) *out++ = c;
   }
+  *produced = lines * kLineOutput;
   return lines * kLineInput;
 }
 

@@ -19,32 +19,54 @@ namespace base64 {
 namespace x86 {
 namespace {
 
-// Four groups a step from 16-byte loads; the last four groups of a line are
-// the top 12 of the line's last 16 bytes, so no load reaches past the line
-// (group 15 is written twice, the same both times).
-std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
-  const Xmm::V spread = Spread<Xmm>(0);
-  const Xmm::V spread_top = Spread<Xmm>(4);
-  const std::size_t lines = n / kLineInput;
-  for (std::size_t line = 0; line < lines; ++line, in += kLineInput, out += kLineOutput) {
+// Encode steps (simd::EncodeLayout): four groups a step from 16-byte
+// loads; the last four groups of a line are the top 12 of the line's last 16
+// bytes, so no load reaches past the line (group 15 is written twice, the
+// same both times).
+struct EncodeSteps {
+  static constexpr std::size_t kRun = 1;
+  VORN_MEMBER_STEP void Line(const unsigned char* in, unsigned char* out) const {
+    const Xmm::V spread = Spread<Xmm>(0);
     Xmm::Store(out, EncodeBlock<Xmm>(Xmm::Load(in), spread));
     Xmm::Store(out + 16, EncodeBlock<Xmm>(Xmm::Load(in + 12), spread));
     Xmm::Store(out + 32, EncodeBlock<Xmm>(Xmm::Load(in + 24), spread));
     Xmm::Store(out + 48, EncodeBlock<Xmm>(Xmm::Load(in + 36), spread));
-    Xmm::Store(out + 60, EncodeBlock<Xmm>(Xmm::Load(in + 41), spread_top));
-    out[76] = '\r';
-    out[77] = '\n';
+    Xmm::Store(out + kLineChars - 16,
+               EncodeBlock<Xmm>(Xmm::Load(in + kLineInput - 16), Spread<Xmm>(4)));
+    simd::StoreLineBreak(out + kLineChars);
   }
-  return lines * kLineInput + EncodeRest(in, n - lines * kLineInput, out);
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    return EncodeRest(in, n, out);
+  }
+};
+
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
+                   std::size_t* produced) noexcept {
+  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
 }
 
-// Characters 0-15, 16-31, 32-47, 48-63 and 60-75 of a line (60-63 twice);
-// each block's 12 bytes are stored as 16, the next block's overwriting the
-// spare 4, and the last as 12.
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
-    static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
+// Decode steps (simd::DecodeLayout): blocks of 16 characters.
+struct DecodeSteps {
+  static constexpr std::size_t kBlock = 16;
+  static constexpr std::size_t kRun = 1;
+  using Block = Xmm::V;  // the block's 12 bytes, at the start
+  VORN_MEMBER_STEP bool Load(const unsigned char* at, Block* block) const {
+    const Xmm::V text = Xmm::Load(at);
+    const Xmm::V high = HighNibbles<Xmm>(text);
+    if (!Xmm::AllZero(Misfits<Xmm>(text, high))) return false;
+    *block = PackGroups<Xmm>(SixBits<Xmm>(text, high));
+    return true;
+  }
+  VORN_MEMBER_STEP void Store(unsigned char* out, Block block) const { Xmm::Store(out, block); }
+  VORN_MEMBER_STEP void StoreExact(unsigned char* out, Block block) const {
+    Store12(out, block);
+  }
+  // Characters 0-15, 16-31, 32-47, 48-63 and 60-75 of a line (60-63
+  // twice); each block's 12 bytes are stored as 16, the next block's
+  // overwriting the spare 4, and the last as 12.
+  VORN_MEMBER_STEP bool Line(const unsigned char* at, unsigned char* bytes) const {
+    static constexpr unsigned kAt[5] = {0, 16, 32, 48, kLineChars - 16};
     Xmm::V text[5], high[5];
     Xmm::V misfits = Xmm::Zero();
     for (int i = 0; i < 5; ++i) {
@@ -56,10 +78,18 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     for (int i = 0; i < 4; ++i) {
       Xmm::Store(bytes + kAt[i] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[i], high[i])));
     }
-    Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
+    Store12(bytes + kAt[4] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
     return true;
-  };
-  return simd::DecodeLayout<Xmm>(in, n, out, written, line);
+  }
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    return DecodeRest(in, n, out);
+  }
+};
+
+std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
+                        std::size_t* written) noexcept {
+  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
 }
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
