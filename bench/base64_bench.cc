@@ -70,6 +70,50 @@ const std::string& Text(std::size_t n) {
   return text[i];
 }
 
+// The forms of text the decode rows read: the library's own (CR LF lines),
+// and the same characters as other encoders lay them out: one unbroken
+// line (JSON, data URLs), 76-character lines ending in LF (MIME written on
+// Unix) and 64-character ones (PEM).
+struct Form {
+  const char* group;   // the rows' group
+  std::size_t width;   // characters a line; 0: one unbroken line
+  const char* breaks;  // what ends each line
+};
+constexpr Form kForms[] = {{"decode", 76, "\r\n"},
+                           {"decode_unbroken", 0, ""},
+                           {"decode_lf76", 76, "\n"},
+                           {"decode_pem64", 64, "\n"}};
+constexpr int kFormCount = sizeof kForms / sizeof kForms[0];
+
+// The same bytes' text without line breaks.
+const std::string& CleanText(std::size_t n) {
+  static std::string text[3];
+  const std::size_t i = n == kSizes[0] ? 0 : n == kSizes[1] ? 1 : 2;
+  if (text[i].empty()) {
+    for (char c : Text(n)) {
+      if (c != '\r' && c != '\n') text[i] += c;
+    }
+  }
+  return text[i];
+}
+
+
+const std::string& FormText(std::size_t n, int form) {
+  if (form == 0) return Text(n);
+  static std::string text[kFormCount][3];
+  const std::size_t i = n == kSizes[0] ? 0 : n == kSizes[1] ? 1 : 2;
+  std::string& t = text[form][i];
+  if (t.empty()) {
+    const std::string& clean = CleanText(n);
+    const std::size_t width = kForms[form].width == 0 ? clean.size() : kForms[form].width;
+    for (std::size_t at = 0; at < clean.size(); at += width) {
+      if (at > 0) t += kForms[form].breaks;
+      t.append(clean, at, width);
+    }
+  }
+  return t;
+}
+
 long MinorFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -105,9 +149,9 @@ void VornEncode(benchmark::State& state, const vorn::base64::Kernel* kernel) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void VornDecode(benchmark::State& state, const vorn::base64::Kernel* kernel) {
+void VornDecode(benchmark::State& state, const vorn::base64::Kernel* kernel, int form) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  const std::string& text = Text(n);
+  const std::string& text = FormText(n, form);
   vorn::base64::ForceKernel(kernel);
   vorn::Base64Codec codec;
   int32_t length = static_cast<int32_t>(text.size());
@@ -263,18 +307,6 @@ std::size_t PlainDecode512(const unsigned char* in, std::size_t n, unsigned char
 VORN_TARGET_END()
 namespace {
 
-// The same bytes' text without line breaks.
-const std::string& CleanText(std::size_t n) {
-  static std::string text[3];
-  const std::size_t i = n == kSizes[0] ? 0 : n == kSizes[1] ? 1 : 2;
-  if (text[i].empty()) {
-    for (char c : Text(n)) {
-      if (c != '\r' && c != '\n') text[i] += c;
-    }
-  }
-  return text[i];
-}
-
 using PlainCodec = std::size_t (*)(const unsigned char*, std::size_t, unsigned char*);
 
 void PlainEncodeRow(benchmark::State& state, PlainCodec encode) {
@@ -320,9 +352,9 @@ void OpensslEncodeBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void OpensslDecodeUpdate(benchmark::State& state) {
+void OpensslDecodeUpdate(benchmark::State& state, int form) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  const std::string& text = Text(n);
+  const std::string& text = FormText(n, form);
   std::vector<unsigned char> out(n + 16);
   EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
   const auto run = [&] {
@@ -364,9 +396,9 @@ void Libb64Encode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void Libb64Decode(benchmark::State& state) {
+void Libb64Decode(benchmark::State& state, int form) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  const std::string& text = Text(n);
+  const std::string& text = FormText(n, form);
   std::vector<char> out(n + 16);
   for (auto _ : state) {
     base64_decodestate s;
@@ -436,26 +468,34 @@ int RegisterAll() {
 #endif
   benchmark::RegisterBenchmark("encode/memcpy", Memcpy, false)->Apply(Sizes);
   benchmark::RegisterBenchmark("encode/memchr", Memchr, false)->Apply(Sizes);
-  for (int i = 0; i < count; ++i) {
-    const std::string name = kernels[i]->name;
-    benchmark::RegisterBenchmark(("decode/vorn_" + name).c_str(), VornDecode, kernels[i])
-        ->Apply(Sizes);
-  }
+  for (int form = 0; form < kFormCount; ++form) {
+    const std::string group = std::string(kForms[form].group) + "/";
+    for (int i = 0; i < count; ++i) {
+      const std::string name = kernels[i]->name;
+      benchmark::RegisterBenchmark((group + "vorn_" + name).c_str(), VornDecode, kernels[i], form)
+          ->Apply(Sizes);
+    }
 #if defined(VORN_BENCH_PLAIN)
-  if (vorn::base64::FindKernel("avx2") != nullptr) {
-    benchmark::RegisterBenchmark("decode/plain_avx2", PlainDecodeRow, PlainDecode)->Apply(Sizes);
-  }
-  if (vorn::base64::FindKernel("avx512") != nullptr) {
-    benchmark::RegisterBenchmark("decode/plain_avx512", PlainDecodeRow, PlainDecode512)
-        ->Apply(Sizes);
-  }
+    // The plain decoders read text without line breaks: beside ours and
+    // beside the unbroken line.
+    if (form <= 1 && vorn::base64::FindKernel("avx2") != nullptr) {
+      benchmark::RegisterBenchmark((group + "plain_avx2").c_str(), PlainDecodeRow, PlainDecode)
+          ->Apply(Sizes);
+    }
+    if (form <= 1 && vorn::base64::FindKernel("avx512") != nullptr) {
+      benchmark::RegisterBenchmark((group + "plain_avx512").c_str(), PlainDecodeRow,
+                                   PlainDecode512)
+          ->Apply(Sizes);
+    }
 #endif
 #if defined(VORN_BENCH_OPENSSL)
-  benchmark::RegisterBenchmark("decode/EVP_DecodeUpdate", OpensslDecodeUpdate)->Apply(Sizes);
+    benchmark::RegisterBenchmark((group + "EVP_DecodeUpdate").c_str(), OpensslDecodeUpdate, form)
+        ->Apply(Sizes);
 #endif
 #if defined(VORN_BENCH_LIBB64)
-  benchmark::RegisterBenchmark("decode/libb64", Libb64Decode)->Apply(Sizes);
+    benchmark::RegisterBenchmark((group + "libb64").c_str(), Libb64Decode, form)->Apply(Sizes);
 #endif
+  }
   benchmark::RegisterBenchmark("decode/memcpy", Memcpy, true)->Apply(Sizes);
   benchmark::RegisterBenchmark("decode/memchr", Memchr, true)->Apply(Sizes);
   return count;

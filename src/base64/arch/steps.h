@@ -191,8 +191,9 @@ VORN_STEP bool LineBreakAt(const unsigned char* at) {
 //   s.StoreExact(out, block): its bytes, nothing beyond;
 //   s.Line(at, out): the 76 characters at `at` into 57 bytes, or false,
 //     having written nothing, where one is outside the alphabet;
-//   S::kRun, s.Run(at, out): the same for kRun lines, each followed by CR
-//     LF (kRun 1: no Run);
+//   S::kRun, s.Run(at, stride, out): the same for kRun lines, `stride`
+//     characters apart, each followed by its line break (kRun 1: no Run);
+//     the stride is the format's own unless S::kRunAnyBreak;
 //   s.Rest(in, n, out): blocks shorter than kBlock, for the end of the
 //     text; returns the characters taken, writing their bytes alone.
 
@@ -250,14 +251,16 @@ VORN_STEP void DecodeLines(const S& s, const unsigned char* in, std::size_t n, s
                            std::size_t* pos, unsigned char** out) {
   const std::size_t stride = width + kBreak;
   if (width == kLineChars) {
-    if constexpr (S::kRun > 1 && kBreak == sizeof kLineBreak) {
-      for (; n - *pos >= S::kRun * kLineOutput;
-           *pos += S::kRun * kLineOutput, *out += S::kRun * kLineInput) {
-        std::size_t breaks = 0;
-        while (breaks < S::kRun && LineBreakAt<kBreak>(in + *pos + breaks * kLineOutput + width)) {
-          ++breaks;
+    if constexpr (S::kRun > 1) {
+      if constexpr (S::kRunAnyBreak || kBreak == sizeof kLineBreak) {
+        for (; n - *pos >= S::kRun * stride;
+             *pos += S::kRun * stride, *out += S::kRun * kLineInput) {
+          std::size_t breaks = 0;
+          while (breaks < S::kRun && LineBreakAt<kBreak>(in + *pos + breaks * stride + width)) {
+            ++breaks;
+          }
+          if (breaks < S::kRun || !s.Run(in + *pos, stride, *out)) break;
         }
-        if (breaks < S::kRun || !s.Run(in + *pos, *out)) break;
       }
     }
     for (; n - *pos >= width; *pos += stride, *out += kLineInput) {

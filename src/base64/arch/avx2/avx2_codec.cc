@@ -105,6 +105,7 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 struct DecodeSteps {
   static constexpr std::size_t kBlock = 32;
   static constexpr std::size_t kRun = 2;
+  static constexpr bool kRunAnyBreak = true;
   using Block = Ymm::V;  // the 12 bytes of each lane, at its start
   VORN_MEMBER_STEP bool Load(const unsigned char* at, Block* block) const {
     const Ymm::V text = Ymm::Load(at);
@@ -118,8 +119,9 @@ struct DecodeSteps {
     Xmm::Store(out, Ymm::Low(block));
     Store12(out + 12, Ymm::High(block));
   }
-  VORN_MEMBER_STEP bool Run(const unsigned char* a, unsigned char* bytes) const {
-    const unsigned char* const b = a + kLineOutput;
+  VORN_MEMBER_STEP bool Run(const unsigned char* a, std::size_t stride,
+                            unsigned char* bytes) const {
+    const unsigned char* const b = a + stride;
     const Ymm::V a0 = Ymm::Load(a);
     const Ymm::V a1 = Ymm::Load(a + 32);
     const Ymm::V b0 = Ymm::Load(b);
@@ -155,8 +157,8 @@ struct DecodeSteps {
     const Ymm::V misfits = Ymm::Or(Ymm::Or(Misfits<Ymm>(a, a_high), Misfits<Ymm>(b, b_high)),
                                    _mm256_zextsi128_si256(Misfits<Xmm>(c, c_high)));
     if (!Ymm::AllZero(misfits)) return false;
-    Ymm::Store(bytes, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(a, a_high))));
-    Ymm::Store(bytes + 24, Ymm::Join24(PackGroups<Ymm>(SixBits<Ymm>(b, b_high))));
+    StoreLanes(bytes, PackGroups<Ymm>(SixBits<Ymm>(a, a_high)));
+    StoreLanes(bytes + 24, PackGroups<Ymm>(SixBits<Ymm>(b, b_high)));
     Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
     return true;
   }

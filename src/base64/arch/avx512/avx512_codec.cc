@@ -212,6 +212,7 @@ VORN_STEP unsigned DecodeBlock(const unsigned char* in, unsigned chars, unsigned
 struct DecodeSteps {
   static constexpr std::size_t kBlock = 64;
   static constexpr std::size_t kRun = kRunLines;
+  static constexpr bool kRunAnyBreak = false;  // the windows are the format's
   using Block = __m512i;  // the values
   __m512i low;
   __m512i high;
@@ -230,7 +231,8 @@ struct DecodeSteps {
   VORN_MEMBER_STEP void StoreExact(unsigned char* out, Block block) const {
     _mm512_mask_storeu_epi8(out, LowBits(48), PackValues(block));
   }
-  VORN_MEMBER_STEP bool Run(const unsigned char* run, unsigned char* out) const {
+  VORN_MEMBER_STEP bool Run(const unsigned char* run, std::size_t /*stride*/,
+                            unsigned char* out) const {
     static_assert(kDecodeRun.kCount == 5, "five windows below");
     __m512i bad = _mm512_setzero_si512();
     const __m512i v0 = DecodeRunValues<0>(run, low, high, &bad);
