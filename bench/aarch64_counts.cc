@@ -6,6 +6,9 @@
 //   aarch64_counts encode N KERNEL      N lines of 57 bytes into text
 //   aarch64_counts decode N KERNEL      N lines of 76 characters and CR LF
 //   aarch64_counts decode-lf N KERNEL   N lines of 76 characters and LF
+//   aarch64_counts decode-pem N KERNEL  N lines of 64 characters and LF
+//   aarch64_counts decode-unbroken N KERNEL
+//                                       N times 64 characters of one line
 //   aarch64_counts parse N [long]       N expressions kNNN="vNNNNNNN" and a
 //                                       space (16 bytes), or with 40-byte
 //                                       values (48 bytes): taken and split
@@ -33,20 +36,37 @@ int Base64(const std::string& mode, std::size_t n, const char* kernel) {
     vorn::base64::ForceKernel(chosen);
     return vorn::base64::EncodeText(data.data(), 57 * n, text.data()) == 78 * n ? 0 : 1;
   }
-  vorn::base64::ForceKernel(&vorn::base64::kScalarKernel);
-  std::size_t chars = vorn::base64::EncodeText(data.data(), data.size(), text.data());
-  std::size_t line = 78;
-  if (mode == "decode-lf") {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < chars; ++i) {
-      if (text[i] != '\r') text[kept++] = text[i];
+  // The text of the data laid out as the mode says: a unit is one line
+  // (and its line break), or 64 characters of one unbroken line.
+  static const struct {
+    const char* mode;
+    std::size_t width;
+    const char* breaks;
+  } kLayouts[] = {{"decode", 76, "\r\n"},
+                  {"decode-lf", 76, "\n"},
+                  {"decode-pem", 64, "\n"},
+                  {"decode-unbroken", 64, ""}};
+  for (const auto& layout : kLayouts) {
+    if (mode != layout.mode) continue;
+    vorn::base64::ForceKernel(&vorn::base64::kScalarKernel);
+    const std::size_t chars = vorn::base64::EncodeText(data.data(), data.size(), text.data());
+    std::vector<unsigned char> laid;
+    for (std::size_t i = 0, column = 0; i < chars; ++i) {
+      if (text[i] == '\r' || text[i] == '\n') continue;
+      if (column == layout.width) {
+        for (const char* b = layout.breaks; *b != '\0'; ++b) laid.push_back(*b);
+        column = 0;
+      }
+      laid.push_back(text[i]);
+      ++column;
     }
-    line = 77;
-  } else if (mode != "decode") {
-    return 2;
+    const std::size_t unit = layout.width + std::string(layout.breaks).size();
+    vorn::base64::ForceKernel(chosen);
+    return vorn::base64::DecodeText(laid.data(), unit * n, bytes.data()) == layout.width / 4 * 3 * n
+               ? 0
+               : 1;
   }
-  vorn::base64::ForceKernel(chosen);
-  return vorn::base64::DecodeText(text.data(), line * n, bytes.data()) == 57 * n ? 0 : 1;
+  return 2;
 }
 
 int Parse(int n, bool longer) {

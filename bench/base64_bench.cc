@@ -22,6 +22,7 @@
 #include "base64/kernels.h"
 #include "base64/tables.h"
 #include "base64/transcode.h"
+#include "support/random_bytes.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
@@ -51,8 +52,7 @@ const std::vector<unsigned char>& Data(std::size_t n) {
   const std::size_t i = n == kSizes[0] ? 0 : n == kSizes[1] ? 1 : 2;
   if (data[i].empty()) {
     std::mt19937 rng(static_cast<unsigned>(n));
-    data[i].resize(n);
-    for (auto& b : data[i]) b = static_cast<unsigned char>(1 + rng() % 255);
+    data[i] = vorn::test_support::RandomBytes(rng, n, 1);
   }
   return data[i];
 }

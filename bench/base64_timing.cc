@@ -23,6 +23,7 @@
 
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
+#include "support/random_bytes.h"
 
 namespace {
 
@@ -59,9 +60,8 @@ long PageFaults() {
 int Alternate(int smalls) {
   const std::size_t big = 4 << 20;
   const std::size_t small = 1 << 10;
-  std::vector<unsigned char> data(big);
   std::mt19937 rng(1);
-  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  const std::vector<unsigned char> data = vorn::test_support::RandomBytes(rng, big);
   vorn::Base64Codec codec;
   vorn::Base64Codec small_codec;
   const std::string big_text = codec.Encode(data.data(), static_cast<int32_t>(big));
@@ -112,9 +112,8 @@ int main(int argc, char** argv) {
   std::printf("| op | size | kernel | GB/s | x scalar |\n|---|---|---|---|---|\n");
   const std::size_t sizes[] = {64 << 10, 4 << 20};
   for (std::size_t n : sizes) {
-    std::vector<unsigned char> data(n);
     std::mt19937 rng(1);
-    for (auto& b : data) b = static_cast<unsigned char>(rng());
+    const std::vector<unsigned char> data = vorn::test_support::RandomBytes(rng, n);
     vorn::Base64Codec codec;
     vorn::base64::ForceKernel(&vorn::base64::kScalarKernel);
     const std::string text = codec.Encode(data.data(), static_cast<int32_t>(n));

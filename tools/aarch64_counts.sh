@@ -39,6 +39,10 @@ printf '| decode CR LF lines, per 78 characters | %s | %s |\n' \
   "$(per_unit "$out/neon" decode scalar)" "$(per_unit "$out/neon" decode neon)"
 printf '| decode LF lines, per 77 characters | %s | %s |\n' \
   "$(per_unit "$out/neon" decode-lf scalar)" "$(per_unit "$out/neon" decode-lf neon)"
+printf '| decode PEM lines, per 64 characters and LF | %s | %s |\n' \
+  "$(per_unit "$out/neon" decode-pem scalar)" "$(per_unit "$out/neon" decode-pem neon)"
+printf '| decode unbroken text, per 64 characters | %s | %s |\n' \
+  "$(per_unit "$out/neon" decode-unbroken scalar)" "$(per_unit "$out/neon" decode-unbroken neon)"
 printf '| parse, per 16-byte expression | %s | %s |\n' \
   "$(per_unit "$out/plain" parse)" "$(per_unit "$out/neon" parse)"
 printf '| parse, per 48-byte expression | %s | %s |\n' \

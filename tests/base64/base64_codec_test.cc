@@ -16,6 +16,7 @@
 #include "VORN_Utils.h"
 #include "base64/base64_fixtures.h"
 #include "support/base64_model.h"
+#include "support/random_bytes.h"
 #include "support/test_heap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -51,10 +52,7 @@ std::string LfToCrLf(const std::string& text) {
 }
 
 Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes bytes(n, '\0');
-  for (char& b : bytes) b = static_cast<char>(byte(rng));
-  return bytes;
+  return test_support::RandomBytes<Bytes>(rng, n);
 }
 
 // Bytes of increasing value, wrapping at 256.

@@ -17,12 +17,14 @@
 #include "base64/kernels.h"
 #include "base64/transcode.h"
 #include "support/base64_kernels.h"
+#include "support/random_bytes.h"
 #include "support/test_heap.h"
 
 namespace vorn {
 namespace {
 
 using test_support::KernelTest;
+using test_support::RandomBytes;
 using test_support::ScopedKernel;
 using test_support::TestHeap;
 
@@ -128,12 +130,6 @@ class CodecPair {
   Base64Codec fast_;
 };
 
-std::vector<unsigned char> RandomBytes(std::mt19937& rng, std::size_t n) {
-  std::vector<unsigned char> v(n);
-  for (auto& b : v) b = static_cast<unsigned char>(rng());
-  return v;
-}
-
 std::string Encoded(const std::vector<unsigned char>& data) {
   Base64Codec codec;
   ScopedKernel k(&base64::kScalarKernel);
@@ -164,6 +160,28 @@ std::string RandomText(std::mt19937& rng, std::size_t n) {
     }
   }
   s.resize(n);
+  return s;
+}
+
+// The characters of encoded text without its line breaks.
+std::string Unbroken(const std::string& text) {
+  std::string s;
+  for (char c : text) {
+    if (c != '\r' && c != '\n') s += c;
+  }
+  return s;
+}
+
+// The characters of `clean` as other encoders lay them out: lines of
+// `width` characters (0: one unbroken line), each but the last followed by
+// `breaks`.
+std::string Relaid(const std::string& clean, std::size_t width, const std::string& breaks) {
+  if (width == 0) return clean;
+  std::string s;
+  for (std::size_t at = 0; at < clean.size(); at += width) {
+    if (at > 0) s += breaks;
+    s.append(clean, at, width);
+  }
   return s;
 }
 
@@ -276,6 +294,79 @@ TEST_P(Base64Kernel, DecodeOfLinesWithOneByteChangedMatchesScalar) {
       std::string joined = clean;
       joined.erase(at, 2);
       ASSERT_TRUE(pair.Decode(joined, static_cast<int32_t>(joined.size())));
+    }
+  }
+}
+
+// Text as other encoders lay it out, which the kernels decode by the layout
+// they measure on its first line: one unbroken line, and lines of many
+// widths (below, at and above a block, and not a multiple of 4) ending in
+// LF or CR LF; whole, with a break after the last line, and cut anywhere.
+TEST_P(Base64Kernel, DecodeOfOtherLayoutsMatchesScalar) {
+  CodecPair pair(kernel());
+  std::mt19937 rng(29);
+  struct Layout {
+    std::size_t width;
+    const char* breaks;
+  };
+  static const Layout kLayouts[] = {{0, ""},     {76, "\n"},   {64, "\n"},   {64, "\r\n"},
+                                    {60, "\n"},  {72, "\r\n"}, {32, "\n"},   {16, "\r\n"},
+                                    {4, "\n"},   {128, "\n"},  {132, "\r\n"}, {75, "\n"},
+                                    {77, "\r\n"}, {78, "\n"},   {1, "\n"}};
+  for (const Layout& layout : kLayouts) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string clean = Unbroken(Encoded(RandomBytes(rng, rng() % 1200)));
+      std::string text = Relaid(clean, layout.width, layout.breaks);
+      if (i % 4 == 1) text += layout.breaks;
+      const int32_t n = static_cast<int32_t>(text.size());
+      ASSERT_TRUE(pair.Decode(text, n)) << "lines of " << layout.width;
+      ASSERT_TRUE(pair.Decode(text, n == 0 ? 0 : static_cast<int32_t>(rng() % n)));
+    }
+  }
+  // Random widths and breaks, changing from line to line now and then.
+  for (int i = 0; i < 300; ++i) {
+    const std::string clean = Unbroken(Encoded(RandomBytes(rng, rng() % 3000)));
+    std::string text;
+    std::size_t width = 4 * (1 + rng() % 40) + (rng() % 4 == 0 ? rng() % 4 : 0);
+    const char* breaks = rng() % 2 == 0 ? "\n" : "\r\n";
+    for (std::size_t at = 0; at < clean.size(); at += width) {
+      if (at > 0) text += breaks;
+      if (rng() % 16 == 0) width = 4 * (1 + rng() % 40);
+      if (rng() % 16 == 0) breaks = rng() % 2 == 0 ? "\n" : "\r\n";
+      text.append(clean, at, width);
+    }
+    ASSERT_TRUE(pair.Decode(text, static_cast<int32_t>(text.size())));
+  }
+}
+
+// A few lines of each layout with one byte changed at every position (and
+// cut there): where each line's break is looked for, at the blocks' edges,
+// in the measured first line and in the last.
+TEST_P(Base64Kernel, DecodeOfOtherLayoutsWithOneByteChangedMatchesScalar) {
+  CodecPair pair(kernel());
+  std::mt19937 rng(31);
+  struct Layout {
+    std::size_t width;
+    const char* breaks;
+  };
+  static const Layout kLayouts[] = {{0, ""}, {76, "\n"}, {64, "\n"}, {64, "\r\n"}, {68, "\n"}};
+  for (const Layout& layout : kLayouts) {
+    const std::string clean = Unbroken(Encoded(RandomBytes(rng, 200)));
+    const std::string base = Relaid(clean, layout.width, layout.breaks);
+    for (std::size_t pos = 0; pos < base.size(); ++pos) {
+      for (char c : {'=', '\r', '\n', ' ', 'A', '\x80'}) {
+        std::string text = base;
+        text[pos] = c;
+        ASSERT_TRUE(pair.Decode(text, static_cast<int32_t>(text.size())));
+      }
+      ASSERT_TRUE(pair.Decode(base, static_cast<int32_t>(pos)));
+      // A line break put in or taken out here.
+      std::string inserted = base;
+      inserted.insert(pos, layout.breaks[0] == '\0' ? "\n" : layout.breaks);
+      ASSERT_TRUE(pair.Decode(inserted, static_cast<int32_t>(inserted.size())));
+      std::string erased = base;
+      erased.erase(pos, 1);
+      ASSERT_TRUE(pair.Decode(erased, static_cast<int32_t>(erased.size())));
     }
   }
 }

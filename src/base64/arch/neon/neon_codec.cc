@@ -40,7 +40,9 @@ VORN_STEP void Encode48(const unsigned char* in, unsigned char* out,
 // (3-15 are written twice, the same), so that no load reaches past the line.
 struct EncodeSteps {
   static constexpr std::size_t kRun = 1;
-  uint8x16x4_t alphabet = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(kAlphabet));
+  uint8x16x4_t alphabet;
+  VORN_MEMBER_STEP EncodeSteps()
+      : alphabet(vld1q_u8_x4(reinterpret_cast<const uint8_t*>(kAlphabet))) {}
   VORN_MEMBER_STEP void Line(const unsigned char* in, unsigned char* out) const {
     Encode48(in, out, alphabet);
     Encode48(in + kLineInput - 48, out + kLineChars - 64, alphabet);
@@ -113,7 +115,8 @@ struct DecodeSteps {
   static constexpr std::size_t kBlock = 64;
   static constexpr std::size_t kRun = 1;
   using Block = uint8x16x4_t;
-  AsciiTable table = LoadAsciiTable();
+  AsciiTable table;
+  VORN_MEMBER_STEP DecodeSteps() : table(LoadAsciiTable()) {}
   VORN_MEMBER_STEP bool Load(const unsigned char* at, Block* block) const {
     uint8x16_t bad = vdupq_n_u8(0);
     *block = Values64(at, table, &bad);
