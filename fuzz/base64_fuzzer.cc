@@ -97,6 +97,48 @@ void CheckOwnResults(Base64Codec& codec, const uint8_t* data, std::size_t size) 
   CheckOwn(codec, bytes, static_cast<std::size_t>(n) + 1, data, size);
 }
 
+// Text as other encoders lay it out, which the kernels decode by the layout
+// they measure on its first line: the reference text of the input's bytes
+// (after 4 bytes of choices) without its line breaks, in lines of a chosen
+// width (0: one unbroken line; mostly a multiple of 4, often 64 or 76) ending
+// in LF or CR LF, then changed as the choices say: a width or break that
+// changes at one line, a junk byte or an "=" at one offset, a line break put
+// in at another, the break after the last line.
+void CheckLaidOut(Base64Codec& codec, const uint8_t* data, std::size_t size) {
+  fuzz::Reader choices(data, size);
+  const uint8_t form = choices.Byte();
+  const uint8_t at = choices.Byte();
+  const uint8_t edit = choices.Byte();
+  const uint8_t junk = choices.Byte();
+  std::size_t count = 0;
+  const uint8_t* bytes = choices.Take(size, &count);
+  std::string clean;
+  for (char c : reference::Encode(bytes, count)) {
+    if (c != '\r' && c != '\n') clean += c;
+  }
+  static const std::size_t kWidths[] = {0, 64, 76, 4 * 16, 4 * 19};
+  std::size_t width = form % 8 < 5 ? kWidths[form % 8] : 4 + form / 8 % 32 * 4 + form / 4 % 2;
+  std::string breaks = form & 0x80 ? "\r\n" : "\n";
+  std::string text;
+  const std::size_t changed_line = at % 16;
+  for (std::size_t from = 0, line = 0; from < clean.size(); ++line) {
+    if (from > 0) text += breaks;
+    if (line == changed_line && edit & 1) width = edit / 2 % 64 * 4 + edit % 4;
+    if (line == changed_line && edit & 2) breaks = breaks.size() == 1 ? "\r\n" : "\n";
+    const std::size_t take = width == 0 ? clean.size() : width;
+    text.append(clean, from, take);
+    from += take;
+  }
+  if (edit & 4) text += breaks;
+  if (!text.empty()) {
+    const std::size_t offset = (at * 131u + junk) % text.size();
+    if (edit & 8) text[offset] = static_cast<char>(junk);
+    if (edit & 16) text[offset / 2] = '=';
+    if (edit & 32) text.insert((offset * 7 + 3) % text.size(), breaks);
+  }
+  CheckDecode(codec, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
 }  // namespace
 }  // namespace vorn
 
@@ -119,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     codec.FreeMem();
     if (size > 0) CheckDecode(codec, data, size - 1 - data[0] % size);
     CheckOwnResults(codec, size == 0 ? reinterpret_cast<const uint8_t*>("") : data, size);
+    codec.FreeMem();
+    CheckLaidOut(codec, data, size);
     base64::ForceKernel(before);
   }
   return 0;
