@@ -189,6 +189,8 @@ VORN_STEP bool LineBreakAt(const unsigned char* at) {
 //   s.Store(out, block): its kBlock / 4 * 3 bytes, and up to kBlock / 4
 //     spare bytes after them (the next block's overwrite them);
 //   s.StoreExact(out, block): its bytes, nothing beyond;
+//   S::kStoreIsExact: whether Store writes no spare bytes, so that a block
+//     is stored as soon as it is loaded;
 //   s.Line(at, out): the 76 characters at `at` into 57 bytes, or false,
 //     having written nothing, where one is outside the alphabet;
 //   S::kRun, s.Run(at, stride, out): the same for kRun lines, `stride`
@@ -205,6 +207,12 @@ VORN_STEP void DecodeBlocks(const S& s, const unsigned char* in, std::size_t n, 
                             unsigned char** out) {
   constexpr std::size_t kBlock = S::kBlock;
   typename S::Block block;
+  if constexpr (S::kStoreIsExact) {
+    for (; n - *pos >= kBlock && s.Load(in + *pos, &block); *pos += kBlock, *out += kBlock / 4 * 3) {
+      s.Store(*out, block);
+    }
+    return;
+  }
   if (n - *pos < kBlock || !s.Load(in + *pos, &block)) return;
   for (; n - *pos >= 2 * kBlock; *pos += kBlock, *out += kBlock / 4 * 3) {
     typename S::Block next;
@@ -227,6 +235,16 @@ VORN_STEP std::size_t DecodeSpan(const S& s, const unsigned char* at, std::size_
                                  unsigned char* out) {
   constexpr std::size_t kBlock = S::kBlock;
   typename S::Block block;
+  if constexpr (S::kStoreIsExact) {
+    // The last block ends the line, overlapping the one before it.
+    for (std::size_t done = 0;;) {
+      const std::size_t from = done + kBlock <= width ? done : width - kBlock;
+      if (!s.Load(at + from, &block)) return done;
+      s.Store(out + from / 4 * 3, block);
+      done = from + kBlock;
+      if (done == width) return done;
+    }
+  }
   if (!s.Load(at, &block)) return 0;
   std::size_t done = 0;
   for (;;) {

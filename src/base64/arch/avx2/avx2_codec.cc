@@ -104,6 +104,7 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 // in a run of two lines, with the other line's in one block.
 struct DecodeSteps {
   static constexpr std::size_t kBlock = 32;
+  static constexpr bool kStoreIsExact = false;
   static constexpr std::size_t kRun = 2;
   static constexpr bool kRunAnyBreak = true;
   using Block = Ymm::V;  // the 12 bytes of each lane, at its start

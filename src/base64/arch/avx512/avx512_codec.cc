@@ -211,6 +211,7 @@ VORN_STEP unsigned DecodeBlock(const unsigned char* in, unsigned chars, unsigned
 // line as characters 0-63 and 12-75 (12-63 twice).
 struct DecodeSteps {
   static constexpr std::size_t kBlock = 64;
+  static constexpr bool kStoreIsExact = false;
   static constexpr std::size_t kRun = kRunLines;
   static constexpr bool kRunAnyBreak = false;  // the windows are the format's
   using Block = __m512i;  // the values

@@ -113,6 +113,7 @@ VORN_STEP void Pack64(unsigned char* out, const uint8x16x4_t& v) {
 // and 9-56.
 struct DecodeSteps {
   static constexpr std::size_t kBlock = 64;
+  static constexpr bool kStoreIsExact = true;
   static constexpr std::size_t kRun = 1;
   using Block = uint8x16x4_t;
   AsciiTable table;

@@ -49,6 +49,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
 // Decode steps (simd::DecodeLayout): blocks of 16 characters.
 struct DecodeSteps {
   static constexpr std::size_t kBlock = 16;
+  static constexpr bool kStoreIsExact = false;
   static constexpr std::size_t kRun = 1;
   using Block = Xmm::V;  // the block's 12 bytes, at the start
   VORN_MEMBER_STEP bool Load(const unsigned char* at, Block* block) const {
