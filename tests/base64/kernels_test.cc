@@ -172,9 +172,14 @@ std::string Unbroken(const std::string& text) {
   return s;
 }
 
-// The characters of `clean` as other encoders lay them out: lines of
-// `width` characters (0: one unbroken line), each but the last followed by
-// `breaks`.
+// How other encoders lay out their text: lines of `width` characters (0:
+// one unbroken line), each but the last followed by `breaks`.
+struct Layout {
+  std::size_t width;
+  const char* breaks;
+};
+
+// The characters of `clean` laid out so.
 std::string Relaid(const std::string& clean, std::size_t width, const std::string& breaks) {
   if (width == 0) return clean;
   std::string s;
@@ -305,10 +310,6 @@ TEST_P(Base64Kernel, DecodeOfLinesWithOneByteChangedMatchesScalar) {
 TEST_P(Base64Kernel, DecodeOfOtherLayoutsMatchesScalar) {
   CodecPair pair(kernel());
   std::mt19937 rng(29);
-  struct Layout {
-    std::size_t width;
-    const char* breaks;
-  };
   static const Layout kLayouts[] = {{0, ""},     {76, "\n"},   {64, "\n"},   {64, "\r\n"},
                                     {60, "\n"},  {72, "\r\n"}, {32, "\n"},   {16, "\r\n"},
                                     {4, "\n"},   {128, "\n"},  {132, "\r\n"}, {75, "\n"},
@@ -345,10 +346,6 @@ TEST_P(Base64Kernel, DecodeOfOtherLayoutsMatchesScalar) {
 TEST_P(Base64Kernel, DecodeOfOtherLayoutsWithOneByteChangedMatchesScalar) {
   CodecPair pair(kernel());
   std::mt19937 rng(31);
-  struct Layout {
-    std::size_t width;
-    const char* breaks;
-  };
   static const Layout kLayouts[] = {{0, ""}, {76, "\n"}, {64, "\n"}, {64, "\r\n"}, {68, "\n"}};
   for (const Layout& layout : kLayouts) {
     const std::string clean = Unbroken(Encoded(RandomBytes(rng, 200)));

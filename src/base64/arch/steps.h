@@ -352,6 +352,18 @@ VORN_STEP std::size_t DecodeLayout(const S& s, const unsigned char* in, std::siz
   return pos + rest;
 }
 
+// Kernel::encode and Kernel::decode_lines of a kernel's steps.
+template <class S>
+std::size_t EncodeWith(const unsigned char* in, std::size_t n, unsigned char* out,
+                       std::size_t* produced) noexcept {
+  return EncodeLayout(S(), in, n, out, produced);
+}
+template <class S>
+std::size_t DecodeWith(const unsigned char* in, std::size_t n, unsigned char* out,
+                       std::size_t* written) noexcept {
+  return DecodeLayout(S(), in, n, out, written);
+}
+
 // Blocks of 16 values into 12 bytes each, writing nothing beyond them (W
 // of 16 bytes). Returns the values consumed.
 template <class W>

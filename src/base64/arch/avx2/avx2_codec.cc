@@ -31,7 +31,7 @@ namespace {
 // from byte 0 of its lane), 15-18 the top 12 of the line's last 16 bytes.
 // A run of two lines takes 0-7 from a load that starts 4 bytes before them,
 // and 15-18 of the first with 0-3 of the second in one block.
-struct EncodeSteps {
+struct EncodeSteps : EncodeRestSteps {
   static constexpr std::size_t kRun = 2;
   static constexpr std::size_t kRunBefore = 4;
   static constexpr std::size_t kRunAfter = 4;
@@ -75,16 +75,7 @@ struct EncodeSteps {
     Ymm::Store(out + 44, EncodeBlock<Ymm>(Ymm::Load(in + 29), spread));
     simd::StoreLineBreak(out + kLineChars);
   }
-  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
-                                    unsigned char* out) const {
-    return EncodeRest(in, n, out);
-  }
 };
-
-std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
-                   std::size_t* produced) noexcept {
-  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
-}
 
 // The 12 bytes at the start of each lane (PackGroups) at out and out + 12,
 // with up to 8 spare bytes after them. The 64-bit build stores each lane
@@ -102,7 +93,7 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 // Decode steps (simd::DecodeLayout): blocks of 32 characters; a line is
 // characters 0-31 and 32-63, and 60-75 (60-63 twice) alone in 16 bytes or,
 // in a run of two lines, with the other line's in one block.
-struct DecodeSteps {
+struct DecodeSteps : DecodeRestSteps {
   static constexpr std::size_t kBlock = 32;
   static constexpr bool kStoreIsExact = false;
   static constexpr std::size_t kRun = 2;
@@ -163,16 +154,7 @@ struct DecodeSteps {
     Store12(bytes + 45, PackGroups<Xmm>(SixBits<Xmm>(c, c_high)));
     return true;
   }
-  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
-                                    unsigned char* out) const {
-    return DecodeRest(in, n, out);
-  }
 };
-
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
-}
 
 // Blocks of 32, then one more of 16, so that less is left to the scalar
 // rules. After an "=" that one starts at it and takes nothing.
@@ -196,7 +178,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
-constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx2", simd::EncodeWith<EncodeSteps>,
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace x86

@@ -155,11 +155,6 @@ struct EncodeSteps {
   }
 };
 
-std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
-                   std::size_t* produced) noexcept {
-  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
-}
-
 // The 6-bit value of every alphabet character: vpermi2b looks up the low 7
 // bits in the first 128 entries of the decoding table, where every other
 // byte below 128 gives kSkip, which has bit 7 set. The bytes from 128 on
@@ -279,11 +274,6 @@ struct DecodeSteps {
   }
 };
 
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
-}
-
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
                     std::size_t* produced) noexcept {
   const __m512i low = Load(kDecode.value);
@@ -340,7 +330,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
-constexpr Kernel kKernel = {"avx512", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx512", simd::EncodeWith<EncodeSteps>,
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace base64

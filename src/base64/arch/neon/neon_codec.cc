@@ -61,11 +61,6 @@ struct EncodeSteps {
   }
 };
 
-std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
-                   std::size_t* produced) noexcept {
-  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
-}
-
 // The decoding table's entries for the bytes below 128, in two halves of
 // four registers. The entry of every byte outside the alphabet (kSkip) has
 // bit 7 set, as has every byte from 128 on.
@@ -144,11 +139,6 @@ struct DecodeSteps {
   }
 };
 
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
-}
-
 // Writes the values whose bit is set in `keep`, in order, at out; returns
 // how many. Writes up to 16 bytes.
 VORN_STEP unsigned Compress(uint8x16_t values, unsigned keep, unsigned char* out) {
@@ -192,7 +182,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done + simd::PackRest<Q>(values + done, count - done, out);
 }
 
-constexpr Kernel kKernel = {"neon", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"neon", simd::EncodeWith<EncodeSteps>,
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 

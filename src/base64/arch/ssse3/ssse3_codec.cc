@@ -23,7 +23,7 @@ namespace {
 // loads; the last four groups of a line are the top 12 of the line's last 16
 // bytes, so no load reaches past the line (group 15 is written twice, the
 // same both times).
-struct EncodeSteps {
+struct EncodeSteps : EncodeRestSteps {
   static constexpr std::size_t kRun = 1;
   VORN_MEMBER_STEP void Line(const unsigned char* in, unsigned char* out) const {
     const Xmm::V spread = Spread<Xmm>(0);
@@ -35,19 +35,10 @@ struct EncodeSteps {
                EncodeBlock<Xmm>(Xmm::Load(in + kLineInput - 16), Spread<Xmm>(4)));
     simd::StoreLineBreak(out + kLineChars);
   }
-  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
-                                    unsigned char* out) const {
-    return EncodeRest(in, n, out);
-  }
 };
 
-std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
-                   std::size_t* produced) noexcept {
-  return simd::EncodeLayout(EncodeSteps(), in, n, out, produced);
-}
-
 // Decode steps (simd::DecodeLayout): blocks of 16 characters.
-struct DecodeSteps {
+struct DecodeSteps : DecodeRestSteps {
   static constexpr std::size_t kBlock = 16;
   static constexpr bool kStoreIsExact = false;
   static constexpr std::size_t kRun = 1;
@@ -82,16 +73,7 @@ struct DecodeSteps {
     Store12(bytes + kAt[4] / 4 * 3, PackGroups<Xmm>(SixBits<Xmm>(text[4], high[4])));
     return true;
   }
-  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
-                                    unsigned char* out) const {
-    return DecodeRest(in, n, out);
-  }
 };
-
-std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
-                        std::size_t* written) noexcept {
-  return simd::DecodeLayout(DecodeSteps(), in, n, out, written);
-}
 
 std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* values,
                     std::size_t* produced) noexcept {
@@ -102,7 +84,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return simd::PackRest<Xmm>(values, count, out);
 }
 
-constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"ssse3", simd::EncodeWith<EncodeSteps>,
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace x86

@@ -26,13 +26,20 @@ using simd::Spread;
 // Writes the 12 bytes at the start of `bytes` to out, nothing beyond.
 VORN_STEP void Store12(unsigned char* out, __m128i bytes) { Xmm::Store12(out, bytes); }
 
-// The rests of the x86 kernels, 16 bytes a block.
-VORN_STEP std::size_t EncodeRest(const unsigned char* in, std::size_t n, unsigned char* out) {
-  return simd::EncodeRest<Xmm>(in, n, out);
-}
-VORN_STEP std::size_t DecodeRest(const unsigned char* in, std::size_t n, unsigned char* out) {
-  return simd::DecodeRest<Xmm>(in, n, out);
-}
+// The rests of the x86 kernels' layout steps, 16 bytes a block: the
+// steps' bases.
+struct EncodeRestSteps {
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    return simd::EncodeRest<Xmm>(in, n, out);
+  }
+};
+struct DecodeRestSteps {
+  VORN_MEMBER_STEP std::size_t Rest(const unsigned char* in, std::size_t n,
+                                    unsigned char* out) const {
+    return simd::DecodeRest<Xmm>(in, n, out);
+  }
+};
 
 // Writes the values whose bit is set in `keep`, in order, at out; returns
 // how many. Writes up to 16 bytes.
