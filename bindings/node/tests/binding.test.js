@@ -366,6 +366,33 @@ test('finding the library', () => {
     assert.equal(vorn.findLibrary({ ...linux, env: {} }), null);  // left to the system
     assert.equal(vorn.load(folder).build('A').toString(), 'A()');
 
+    // The libraries the package carries, by platform and processor; one
+    // beside index.js, or named by VORN_UTILS_LIBRARY, comes first.
+    const packaged = path.join(root, 'package');
+    const prebuilt = (key, name) => path.join(packaged, 'prebuilds', key, name);
+    for (const key of ['linux-x64', 'linux-arm64']) {
+      fs.mkdirSync(path.dirname(prebuilt(key, 'x')), { recursive: true });
+      fs.writeFileSync(prebuilt(key, 'libVORN_Utils.so.1'), '');
+    }
+    fakeDll(prebuilt('win32-ia32', 'VORN_Utils.dll'), 0x14c);
+    fakeDll(prebuilt('win32-x64', 'VORN_Utils.dll'), 0x14c);  // the wrong width
+    const at = { env: {}, moduleDir: packaged };
+    const cases = [
+      [{ platform: 'linux', arch: 'x64' }, prebuilt('linux-x64', 'libVORN_Utils.so.1')],
+      [{ platform: 'linux', arch: 'arm64' }, prebuilt('linux-arm64', 'libVORN_Utils.so.1')],
+      [{ platform: 'linux', arch: 'ia32' }, null],
+      [{ platform: 'darwin', arch: 'arm64' }, null],
+      [{ platform: 'win32', arch: 'ia32' }, prebuilt('win32-ia32', 'VORN_Utils.dll')],
+      [{ platform: 'win32', arch: 'x64' }, null],
+      [{ platform: 'linux', arch: 'x64', env: { VORN_UTILS_LIBRARY: library } }, library],
+    ];
+    for (const [where, expected] of cases) {
+      assert.equal(vorn.findLibrary({ ...at, ...where }), expected, JSON.stringify(where));
+    }
+    fs.writeFileSync(path.join(packaged, 'libVORN_Utils.so.1'), '');
+    assert.equal(vorn.findLibrary({ ...at, platform: 'linux', arch: 'x64' }),
+                 path.join(packaged, 'libVORN_Utils.so.1'));
+
     // The Windows package: bindings/node/ beside bin/x86/ and bin/x64/.
     const module = path.join(root, 'bindings', 'node');
     fs.mkdirSync(module, { recursive: true });
