@@ -11,7 +11,8 @@
  *
  * Texts go in as Buffers (or typed arrays) or as strings, which are encoded
  * as UTF-8. What comes out is a Buffer, except the Base64 text of encode()
- * (a string: it is ASCII) and what parse() gives with an encoding.
+ * (a string: it is ASCII; encodeBuffer() gives the same as a Buffer) and
+ * what parse() gives with an encoding.
  *
  * Rules that make the library safe to use from JavaScript:
  *
@@ -31,9 +32,11 @@
  *   a TypeError (code ERR_INVALID_ARG_VALUE): a NUL byte in a text, name or
  *   value, and the delimiters that a name or value cannot hold; a Base64
  *   input longer than the library takes (BASE64_ENCODE_MAX bytes to encode,
- *   BASE64_DECODE_MAX to decode) with a RangeError (ERR_OUT_OF_RANGE). A
- *   negative result code, or a null result, throws a VornError, its message
- *   the code's name and meaning as the header gives them.
+ *   BASE64_DECODE_MAX to decode) with a RangeError (ERR_OUT_OF_RANGE), and
+ *   so is encode() of data whose text no string can hold (encodeBuffer()
+ *   gives it as a Buffer). A negative result code, or a null result, throws
+ *   a VornError, its message the code's name and meaning as the header
+ *   gives them.
  *
  * Threads: koffi calls are synchronous, so within one thread (the main
  * thread, or one worker) no two calls ever overlap, and parse(), build(),
