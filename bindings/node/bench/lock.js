@@ -1,23 +1,26 @@
 'use strict';
 // What the process-wide lock costs a call: each case timed with the
 // package as it is and with its lock taken out (family() running the body
-// alone), side by side in one run. Run from a copy of the package with
-// koffi installed (as tests/run_test.sh makes one), against a built
-// library:
-//   VORN_UTILS_LIBRARY=build/release/libVORN_Utils.so.1 node bench/lock.js
+// alone), side by side in one run. PACKAGE_DIR is a copy of the package
+// with koffi installed (tests/run_test.sh makes one); the library is the
+// one VORN_UTILS_LIBRARY names:
+//   VORN_UTILS_LIBRARY=$PWD/build/release/libVORN_Utils.so.1 \
+//     node bindings/node/bench/lock.js build/node/test/package
 const path = require('node:path');
 const Module = require('node:module');
 
-const PACKAGE = path.join(__dirname, '..');
+const PACKAGE = path.resolve(process.argv[2] || path.join(__dirname, '..'));
 const source = require('node:fs').readFileSync(path.join(PACKAGE, 'index.js'), 'utf8');
 
-/** The package compiled from its own source, with family() replaced by one
- *  that takes no lock when unlocked is set. */
+/** The package compiled from its own source, family() among its exports,
+ *  and with family() running the body alone when unlocked is set. */
 function compile(unlocked) {
-  const text = unlocked
-    ? source.replace(/function family\(which, body\) \{/, '$& return body();')
-    : source;
-  if (unlocked && text === source) throw new Error('family() not found in index.js');
+  let text = `${source}\nmodule.exports.family = family;\n`;
+  if (unlocked) {
+    const locked = text;
+    text = text.replace(/function family\(which, body\) \{/, '$& return body();');
+    if (text === locked) throw new Error('family() not found in index.js');
+  }
   const module = new Module(path.join(PACKAGE, 'index.js'), null);
   module.filename = path.join(PACKAGE, 'index.js');
   module.paths = Module._nodeModulePaths(PACKAGE);
@@ -26,6 +29,7 @@ function compile(unlocked) {
 }
 
 const CASES = {
+  'the lock alone': (vorn) => vorn.family('base64', () => 0),
   'encode 3 bytes': (vorn) => vorn.encode('foo'),
   'decode 4 characters': (vorn) => vorn.decode('Zm9v'),
   'build 2 tokens': (vorn) => vorn.build('SET', [['a', '1'], ['b', '22']]),
