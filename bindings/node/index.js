@@ -611,13 +611,25 @@ function libcNames(platform) {
   return ['libc.so.6', 'libc.so.7', 'libc.so'];
 }
 
+/** What tells this process from every other: its id, and on Linux also
+ *  when it started (field 22 of /proc/self/stat), so that a variable that a
+ *  process of the same id, long gone, left in the environment of its
+ *  descendants is not taken for this one's. */
+function processKey(platform) {
+  if (platform !== 'linux') return String(process.pid);
+  const stat = fs.readFileSync('/proc/self/stat', 'latin1');
+  // The fields after the program's name, which may hold spaces, from field 3.
+  const started = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[22 - 3];
+  return `${process.pid}_${started}`;
+}
+
 /** The locks of the three families, one of each for the whole process: every
  *  worker thread loads this module anew, but they all find the same locks.
  *
- *  POSIX: three pthread mutexes in memory from malloc, never freed. Their
+ *  POSIX: three pthread mutexes in memory from calloc, never freed. Their
  *  address is published in the process's environment under a name that
- *  holds the process id (a child process inherits the variable but looks
- *  for its own). setenv with overwrite 0 adds a variable only when it is
+ *  holds processKey() (a child process inherits the variable but looks for
+ *  its own). setenv with overwrite 0 adds a variable only when it is
  *  missing, under the C library's lock, so when several threads start at
  *  once one publishes and the others read its address and free their own.
  *  That happens once per process: later threads find the variable.
@@ -628,11 +640,10 @@ function libcNames(platform) {
  *  between two calls of a family) is taken over, as on Linux. */
 class ProcessLocks {
   constructor(platform = process.platform) {
-    const name = `VORN_UTILS_LOCKS_${process.pid}`;
     if (platform === 'win32') {
-      this._openWindows(name);
+      this._openWindows(`VORN_UTILS_LOCKS_${process.pid}`);
     } else {
-      this._openPosix(name, platform);
+      this._openPosix(`VORN_UTILS_LOCKS_${processKey(platform)}`, platform);
     }
   }
 

@@ -331,6 +331,17 @@ test('a worker ended by terminate() inside a call leaves the lock to the others'
   `);
 });
 
+test('locks a process of the same id left in the environment are not taken', () => {
+  // What an ancestor with this id, long gone, would have left: addresses
+  // that mean nothing here.
+  runScript(`
+    process.env['VORN_UTILS_LOCKS_' + process.pid] = '8';
+    process.env['VORN_UTILS_LOCKS_' + process.pid + '_0'] = '8';
+    const vorn = require(${JSON.stringify(PACKAGE)});
+    if (vorn.decode(vorn.encode('abc')).toString() !== 'abc') process.exit(1);
+  `);
+});
+
 test('useLock() and createLock() of earlier programs still work', () => {
   const lock = vorn.createLock();
   vorn.useLock(lock);
