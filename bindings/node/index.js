@@ -694,10 +694,11 @@ class ProcessLocks {
     const getenv = libc.func('const char *getenv(const char *)');
     const setenv = libc.func('int setenv(const char *, const char *, int)');
 
-    // Linux: robust mutexes. A worker that terminate() ends inside a call
-    // leaves its mutex held; the next thread to take it is told so
-    // (EOWNERDEAD), marks it consistent and goes on: the library's state is
-    // whole between two calls, and a call is never cut short.
+    // Linux: robust mutexes. A worker that terminate() ends inside a
+    // method leaves its mutex held; the next thread to take it is told so
+    // (EOWNERDEAD), marks it consistent and goes on: terminate() stops a
+    // thread between two calls into the library, never inside one, and the
+    // library's state is whole between two calls.
     const robust = platform === 'linux';
     const EOWNERDEAD = 130;
     const PTHREAD_MUTEX_ROBUST = 1;
