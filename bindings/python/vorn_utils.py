@@ -19,11 +19,12 @@ character set is assumed, and a str or an int is refused with TypeError.
 Five rules make the library safe to use from Python:
 
 * The parser keeps pointers into the text it was given, between calls, and
-  its state is the process's: every Library object over the same loaded
-  file shares it. This module copies every text it hands to the parser into
-  a buffer of its own, kept beside that shared state (not in the Library
-  object that made the call), and releases it only when a later load
-  succeeds. The caller may drop or change its own object at once.
+  its state is the process's. This module copies every text it hands to
+  the parser into a buffer of its own, kept beside the loaded library (not
+  in the Library object that made the call), and gives each thread a text
+  of its own: every Library object over the same file shares a thread's
+  text, and a thread's buffer is let go only when a later load of that
+  thread succeeds. The caller may drop or change its own object at once.
 * Builder and Base64 results live in library buffers that the next call of
   their family replaces; every method here returns a copy made before that.
 * What would read back wrong is refused with ValueError before the library
@@ -39,16 +40,20 @@ Five rules make the library safe to use from Python:
   functions: no two threads are ever inside one family at once. parse(),
   build(), encode(), decode() and tokens() each do all their calls under
   one hold of the lock, and tokens() walks the whole list before it
-  returns, so a load by another thread or another Library object cannot
-  change what an iterator yields. A sequence of single calls that must not
-  be interleaved (get_command, then get_expression...) holds the family's
-  lock itself: "with lib.parser_lock:". Code outside this module that calls
-  the same loaded library (a C extension, another binding) is not covered.
+  returns, so a later load cannot change what an iterator yields. Single
+  parser calls (get_command, then get_expression...) need no lock either:
+  when another thread's load came in between, the call first loads this
+  thread's text again and walks the cursor back to where it stood. A
+  thread that loaded nothing reads nothing (VornError, ERR_MISSING).
+  "with lib.parser_lock:" keeps a sequence of calls free of other threads'
+  calls. Code outside this module that calls the same loaded library (a C
+  extension, another binding) is not covered.
 
 Where the library is looked for, first match wins (see find_library):
-the path given to load(), else the environment variable VORN_UTILS_LIBRARY
-(a file, or a folder holding it), else the module's own folder and the
-package layout around it, else the system's search (LD_LIBRARY_PATH and the
+the path given to load(), else a copy that came with the module (in its own
+folder, where the wheels put it, and on Windows the package layout around
+it), else what the environment variable VORN_UTILS_LIBRARY names (a file,
+or a folder holding it), else the system's search (LD_LIBRARY_PATH and the
 loader's cache on Linux; on Windows the application's folder, System32 and
 the folders added with os.add_dll_directory). On Windows the DLL must match
 the interpreter: a 32-bit Python loads the x86 DLL, a 64-bit one the x64
