@@ -306,66 +306,62 @@ class Threads(unittest.TestCase):
     never meet inside one family. Run in a child process: an overlap can
     corrupt the heap."""
 
-    def test_four_threads_build_parse_encode_decode(self):
-        script = textwrap.dedent("""
+    def run_on_four_threads(self, work):
+        """Runs work(k), Python source that notes what went wrong in the lists
+        wrong and failed, on four threads of a child process, which switch
+        between them as often as the interpreter lets them."""
+        prelude = textwrap.dedent("""
             import sys, threading
             sys.path.insert(0, %r)
             import vorn_utils
+            sys.setswitchinterval(1e-5)
             wrong, failed = [], []
+        """ % MODULE_DIR)
+        finale = textwrap.dedent("""
+            threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            assert not wrong and not failed, (len(wrong), "wrong", wrong[:3], failed[:3])
+        """)
+        child = run_python(prelude + textwrap.dedent(work) + finale)
+        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+
+    def test_four_threads_build_parse_encode_decode(self):
+        self.run_on_four_threads("""
             def work(k):
-                lib = vorn_utils if k %% 2 else vorn_utils.load()
+                lib = vorn_utils if k % 2 else vorn_utils.load()
                 try:
                     for i in range(300):
-                        pairs = [(b"n%%d" %% j, b"v%%d.%%d.%%d" %% (k, i, j)) for j in range(20)]
-                        text = lib.build(b"CMD%%d" %% k, *pairs)
-                        if tuple(lib.parse(text)) != (b"CMD%%d" %% k, pairs):
+                        pairs = [(b"n%d" % j, b"v%d.%d.%d" % (k, i, j)) for j in range(20)]
+                        text = lib.build(b"CMD%d" % k, *pairs)
+                        if tuple(lib.parse(text)) != (b"CMD%d" % k, pairs):
                             wrong.append((k, i, "parse"))
                         data = bytes((k * 50 + i + j) & 0xFF for j in range(7 * i))
                         if lib.decode(lib.encode(data)) != data:
                             wrong.append((k, i, "base64"))
                 except Exception as error:
                     failed.append(repr(error))
-            threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
-            assert not wrong and not failed, (len(wrong), wrong[:3], failed[:3])
-        """ % MODULE_DIR)
-        child = run_python(script)
-        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+        """)
 
     def test_four_threads_load_and_walk_without_the_lock(self):
         # get_command then tokens(), each a call of its own: another thread's
-        # load may come between them. Threads switch as often as the
-        # interpreter lets them, so that such a load comes many times.
-        script = textwrap.dedent("""
-            import sys, threading
-            sys.path.insert(0, %r)
-            import vorn_utils
-            sys.setswitchinterval(1e-5)
+        # load may come between them (2,000 times a thread).
+        self.run_on_four_threads("""
             shared = vorn_utils.load()
-            wrong, failed = [], []
             def work(k):
-                lib = vorn_utils.load() if k %% 2 else shared
-                text = b"T%%d(" %% k + b" ".join(b'n%%d="%%d.%%d"' %% (j, k, j)
+                lib = vorn_utils.load() if k % 2 else shared
+                text = b"T%d(" % k + b" ".join(b'n%d="%d.%d"' % (j, k, j)
                                                for j in range(8)) + b" )"
-                pairs = [(b" " * (j > 0) + b"n%%d" %% j, b"%%d.%%d" %% (k, j)) for j in range(8)]
+                pairs = [(b" " * (j > 0) + b"n%d" % j, b"%d.%d" % (k, j)) for j in range(8)]
                 for i in range(2000):
                     try:
-                        if lib.get_command(text) != b"T%%d" %% k or list(lib.tokens()) != pairs:
+                        if lib.get_command(text) != b"T%d" % k or list(lib.tokens()) != pairs:
                             wrong.append((k, i))
                     except Exception as error:
                         failed.append(repr(error))
-            threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
-            assert not wrong and not failed, ("%%d of 8000 wrong" %% len(wrong), failed[:3])
-        """ % MODULE_DIR)
-        child = run_python(script)
-        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+        """)
 
     def test_a_walk_under_the_lock_is_not_interleaved(self):
         with LIB.parser_lock:
