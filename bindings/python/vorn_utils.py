@@ -447,8 +447,8 @@ class Library:
         """Copies data into a NUL-terminated buffer, loads it, and makes it
         this thread's text. A failed load leaves this thread's previous text
         (and its cursor) in place, as the library does."""
-        self._own_text()
-        self._keep_cursor()
+        if self._loaded.current is not self._own_text():
+            self._keep_cursor()  # another thread's text, which this load replaces
         text = _Text(function, ctypes.create_string_buffer(data, len(data) + 1), len(data))
         name, name_length = self._load_into_parser(text)
         # Only now is this thread's previous text let go.
