@@ -7,6 +7,7 @@ Environment: VORN_WHEELS_DIR (the wheels), VORN_VENVS_DIR (one venv per
 folder), VORN_MODULE (the module of the checkout)."""
 
 import email.parser
+import importlib.util
 import os
 import struct
 import subprocess
@@ -18,26 +19,29 @@ WHEELS = os.environ["VORN_WHEELS_DIR"]
 VENVS = os.environ["VORN_VENVS_DIR"]
 MODULE = os.environ["VORN_MODULE"]
 
-# platform tag (its end) -> the library it carries and the machine field of
-# its header (ELF e_machine, PE Machine).
+# The module of the checkout, for the names it loads the library under and
+# its reading of a DLL's machine field (importing it loads no library).
+_spec = importlib.util.spec_from_file_location("vorn_utils", MODULE)
+vorn_utils = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(vorn_utils)
+
+# platform tag (its end) -> the sys.platform that installs it, and the
+# machine field of its library's header (ELF e_machine, PE Machine).
 PLATFORMS = {
-    "x86_64": ("vorn_utils/libVORN_Utils.so.1", "ELF", 62),
-    "aarch64": ("vorn_utils/libVORN_Utils.so.1", "ELF", 183),
-    "win32": ("vorn_utils/VORN_Utils.dll", "PE", 0x14C),
-    "win_amd64": ("vorn_utils/VORN_Utils.dll", "PE", 0x8664),
+    "x86_64": ("linux", ("ELF", 62)),
+    "aarch64": ("linux", ("ELF", 183)),
+    "win32": ("win32", ("PE", vorn_utils._MACHINES["x86"])),
+    "win_amd64": ("win32", ("PE", vorn_utils._MACHINES["x64"])),
 }
 
 
-def machine(data):
-    """(format, machine field) of a shared library's bytes."""
-    if data[:4] == b"\x7fELF":
-        order = "<" if data[5] == 1 else ">"
-        return "ELF", struct.unpack_from(order + "H", data, 18)[0]
-    if data[:2] == b"MZ":
-        pe = struct.unpack_from("<I", data, 60)[0]
-        assert data[pe:pe + 4] == b"PE\0\0"
-        return "PE", struct.unpack_from("<H", data, pe + 4)[0]
-    return None, None
+def machine(path):
+    """(format, machine field) of a shared library."""
+    with open(path, "rb") as f:
+        head = f.read(20)
+    if head[:4] == b"\x7fELF":
+        return "ELF", struct.unpack_from("<H" if head[5] == 1 else ">H", head, 18)[0]
+    return "PE", vorn_utils._pe_machine(path)
 
 
 def wheel_for(platform):
@@ -48,16 +52,18 @@ def wheel_for(platform):
 
 
 @pytest.mark.parametrize("platform", sorted(PLATFORMS))
-def test_wheel_holds_the_module_and_the_library_of_its_platform(platform):
+def test_wheel_holds_the_module_and_the_library_of_its_platform(platform, tmp_path):
     path = wheel_for(platform)
-    library, kind, number = PLATFORMS[platform]
+    system, (kind, number) = PLATFORMS[platform]
+    # The first name the module tries on that system.
+    library = "vorn_utils/" + vorn_utils._library_names(system)[0]
     with zipfile.ZipFile(path) as wheel:
         names = wheel.namelist()
         info = [name for name in names if name.endswith(".dist-info/WHEEL")]
         meta = email.parser.Parser().parsestr(wheel.read(info[0]).decode())
         with open(MODULE, "rb") as f:
             assert wheel.read("vorn_utils/__init__.py") == f.read()
-        assert machine(wheel.read(library)) == (kind, number)
+        assert machine(wheel.extract(library, tmp_path)) == (kind, number)
     packed = sorted(name for name in names if not name.endswith("/")
                     and ".dist-info/" not in name)
     assert packed == sorted(["vorn_utils/__init__.py", library])
@@ -96,6 +102,6 @@ def test_installed_package_runs_the_exchange_with_its_own_library(venv):
     assert child.returncode == 0, child.stderr
     package, found, mapped = child.stdout.splitlines()
     assert package.startswith(os.path.realpath(root) + os.sep) or package.startswith(root + os.sep)
-    assert found == os.path.join(package, "libVORN_Utils.so.1")
+    assert found == os.path.join(package, vorn_utils._library_names("linux")[0])
     # The process mapped that file and no other copy of the library.
     assert mapped == os.path.realpath(found)
