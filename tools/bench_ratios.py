@@ -14,6 +14,9 @@ import sys
 ANCHORS = {
     "encode": "EVP_EncodeBlock",
     "decode": "EVP_DecodeUpdate",
+    "decode_unbroken": "EVP_DecodeUpdate",
+    "decode_lf76": "EVP_DecodeUpdate",
+    "decode_pem64": "EVP_DecodeUpdate",
 }
 SCALAR = "vorn_scalar"
 # A kernel's row is compared with the plain loop of its instruction set where

@@ -267,24 +267,28 @@ VORN_STEP std::size_t DecodeSpan(const S& s, const unsigned char* at, std::size_
 template <unsigned kBreak, class S>
 VORN_STEP void DecodeLines(const S& s, const unsigned char* in, std::size_t n, std::size_t width,
                            std::size_t* pos, unsigned char** out) {
-  const std::size_t stride = width + kBreak;
   if (width == kLineChars) {
+    // The width known, so that every offset below is a constant.
+    constexpr std::size_t kWidth = kLineChars;
+    constexpr std::size_t kStride = kWidth + kBreak;
     if constexpr (S::kRun > 1) {
       if constexpr (S::kRunAnyBreak || kBreak == sizeof kLineBreak) {
-        for (; n - *pos >= S::kRun * stride;
-             *pos += S::kRun * stride, *out += S::kRun * kLineInput) {
+        for (; n - *pos >= S::kRun * kStride;
+             *pos += S::kRun * kStride, *out += S::kRun * kLineInput) {
           std::size_t breaks = 0;
-          while (breaks < S::kRun && LineBreakAt<kBreak>(in + *pos + breaks * stride + width)) {
+          while (breaks < S::kRun && LineBreakAt<kBreak>(in + *pos + breaks * kStride + kWidth)) {
             ++breaks;
           }
-          if (breaks < S::kRun || !s.Run(in + *pos, stride, *out)) break;
+          if (breaks < S::kRun || !s.Run(in + *pos, kStride, *out)) break;
         }
       }
     }
-    for (; n - *pos >= width; *pos += stride, *out += kLineInput) {
-      if (n - *pos < stride ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
+    for (; n - *pos >= kWidth; *pos += kStride, *out += kLineInput) {
+      if (n - *pos < kStride ? n - *pos != kWidth : !LineBreakAt<kBreak>(in + *pos + kWidth)) {
+        return;
+      }
       if (!s.Line(in + *pos, *out)) return;
-      if (n - *pos == width) {
+      if (n - *pos == kWidth) {
         *pos = n;
         *out += kLineInput;
         return;
@@ -292,6 +296,7 @@ VORN_STEP void DecodeLines(const S& s, const unsigned char* in, std::size_t n, s
     }
     return;
   }
+  const std::size_t stride = width + kBreak;
   for (; n - *pos >= width; *pos += stride, *out += width / 4 * 3) {
     if (n - *pos < stride ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
     const std::size_t done = DecodeSpan(s, in + *pos, width, *out);
@@ -321,7 +326,14 @@ VORN_STEP std::size_t DecodeLayout(const S& s, const unsigned char* in, std::siz
   constexpr std::size_t kBlock = S::kBlock;
   unsigned char* const start = out;
   std::size_t pos = 0;
-  for (;;) {
+  // The format's own layout needs no measuring.
+  std::size_t stride = kLineOutput;
+  if (n >= kLineOutput && LineBreakAt<2>(in + kLineChars)) {
+    DecodeLines<2>(s, in, n, kLineChars, &pos, &out);
+  }
+  // A layout measured again where the last one stopped, unless what is
+  // left is its last line.
+  for (; pos == 0 || n - pos > stride;) {
     const std::size_t line = pos;
     DecodeBlocks(s, in, n, &pos, &out);
     std::size_t end = pos;
@@ -340,6 +352,7 @@ VORN_STEP std::size_t DecodeLayout(const S& s, const unsigned char* in, std::siz
       out += (end - pos) / 4 * 3;
     }
     pos = end + breaks;
+    stride = width + breaks;
     if (breaks == 1) {
       DecodeLines<1>(s, in, n, width, &pos, &out);
     } else {
