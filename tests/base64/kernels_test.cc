@@ -399,7 +399,12 @@ TEST_P(Base64Kernel, WritesNothingPastItsResult) {
               std::vector<unsigned char>(text.begin() + chars, text.end()))
         << "encode of " << n << " bytes";
     const std::string mixed = RandomText(rng, n);
-    for (const std::string& in : {std::string(text.begin(), text.begin() + chars), mixed}) {
+    // Other encoders' lines, of a width from 4 to 280, the last one whole.
+    const std::size_t width = 4 * (1 + n % 70);
+    std::string clean = Unbroken(std::string(text.begin(), text.begin() + chars));
+    clean.resize(clean.size() / width * width);
+    const std::string laid = Relaid(clean, width, n % 2 == 0 ? "\n" : "\r\n");
+    for (const std::string& in : {std::string(text.begin(), text.begin() + chars), mixed, laid}) {
       std::vector<unsigned char> bytes(in.size() + kBeyond, kUntouched);
       const std::size_t count = base64::DecodeText(
           reinterpret_cast<const unsigned char*>(in.data()), in.size(), bytes.data());

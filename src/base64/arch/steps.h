@@ -252,7 +252,13 @@ VORN_STEP std::size_t DecodeSpan(const S& s, const unsigned char* at, std::size_
     if (next == done) break;
     typename S::Block after;
     if (!s.Load(at + next, &after)) break;
-    s.Store(out + done / 4 * 3, block);
+    // A block that the last one overlaps is stored by its bytes: the last
+    // one may start too soon after it to cover its spare bytes.
+    if (next == done + kBlock) {
+      s.Store(out + done / 4 * 3, block);
+    } else {
+      s.StoreExact(out + done / 4 * 3, block);
+    }
     block = after;
     done = next;
   }
