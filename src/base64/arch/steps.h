@@ -342,7 +342,9 @@ VORN_STEP std::size_t DecodeLayout(const S& s, const unsigned char* in, std::siz
   for (; pos == 0 || n - pos > stride;) {
     const std::size_t line = pos;
     DecodeBlocks(s, in, n, &pos, &out);
-    std::size_t end = pos;
+    // Less than a block left is the end of the text, for s.Rest: not
+    // scanned.
+    std::size_t end = n - pos < kBlock ? n : pos;
     while (end < n && kDecode.value[in[end]] != kSkip) ++end;
     const std::size_t width = end - line;
     const unsigned breaks = n - end >= 1 && LineBreakAt<1>(in + end)              ? 1
