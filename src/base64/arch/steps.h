@@ -289,28 +289,26 @@ VORN_STEP void DecodeLines(const S& s, const unsigned char* in, std::size_t n, s
         }
       }
     }
-    for (; n - *pos >= kWidth; *pos += kStride, *out += kLineInput) {
-      if (n - *pos < kStride ? n - *pos != kWidth : !LineBreakAt<kBreak>(in + *pos + kWidth)) {
-        return;
-      }
+    while (n - *pos >= kWidth) {
+      const bool last = n - *pos < kStride;
+      if (last ? n - *pos != kWidth : !LineBreakAt<kBreak>(in + *pos + kWidth)) return;
       if (!s.Line(in + *pos, *out)) return;
-      if (n - *pos == kWidth) {
-        *pos = n;
-        *out += kLineInput;
-        return;
-      }
+      *out += kLineInput;
+      *pos += last ? kWidth : kStride;
     }
     return;
   }
   const std::size_t stride = width + kBreak;
-  for (; n - *pos >= width; *pos += stride, *out += width / 4 * 3) {
-    if (n - *pos < stride ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
+  while (n - *pos >= width) {
+    const bool last = n - *pos < stride;
+    if (last ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
     const std::size_t done = DecodeSpan(s, in + *pos, width, *out);
-    if (done < width || n - *pos == width) {
+    *out += done / 4 * 3;
+    if (done < width) {
       *pos += done;
-      *out += done / 4 * 3;
       return;
     }
+    *pos += last ? width : stride;
   }
 }
 
