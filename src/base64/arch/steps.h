@@ -247,23 +247,23 @@ VORN_STEP std::size_t DecodeSpan(const S& s, const unsigned char* at, std::size_
   }
   if (!s.Load(at, &block)) return 0;
   std::size_t done = 0;
-  for (;;) {
-    const std::size_t next = done + 2 * kBlock <= width ? done + kBlock : width - kBlock;
-    if (next == done) break;
+  for (; done + 2 * kBlock <= width; done += kBlock) {
     typename S::Block after;
-    if (!s.Load(at + next, &after)) break;
-    // A block that the last one overlaps is stored by its bytes: the last
-    // one may start too soon after it to cover its spare bytes.
-    if (next == done + kBlock) {
-      s.Store(out + done / 4 * 3, block);
-    } else {
+    if (!s.Load(at + done + kBlock, &after)) {
       s.StoreExact(out + done / 4 * 3, block);
+      return done + kBlock;
     }
+    s.Store(out + done / 4 * 3, block);
     block = after;
-    done = next;
   }
+  // The rest of the line, shorter than a block: the last block ends the
+  // line. It may start too soon after this one to cover this one's spare
+  // bytes, so both are stored by their bytes.
   s.StoreExact(out + done / 4 * 3, block);
-  return done + kBlock;
+  if (done + kBlock == width) return width;
+  if (!s.Load(at + width - kBlock, &block)) return done + kBlock;
+  s.StoreExact(out + (width - kBlock) / 4 * 3, block);
+  return width;
 }
 
 // Lines of `width` characters (at least kBlock, a multiple of 4) from *pos
@@ -299,16 +299,14 @@ VORN_STEP void DecodeLines(const S& s, const unsigned char* in, std::size_t n, s
     return;
   }
   const std::size_t stride = width + kBreak;
-  while (n - *pos >= width) {
-    const bool last = n - *pos < stride;
-    if (last ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
+  for (; n - *pos >= width; *pos += stride, *out += width / 4 * 3) {
+    if (n - *pos < stride ? n - *pos != width : !LineBreakAt<kBreak>(in + *pos + width)) return;
     const std::size_t done = DecodeSpan(s, in + *pos, width, *out);
-    *out += done / 4 * 3;
-    if (done < width) {
+    if (done < width || n - *pos == width) {
       *pos += done;
+      *out += done / 4 * 3;
       return;
     }
-    *pos += last ? width : stride;
   }
 }
 
