@@ -148,7 +148,7 @@ std::string LibraryTextCheck::LineEndName() const {
 
 bool LibraryTextCheck::Add(std::string_view piece, std::string* error) {
   if (!form_.known) {
-    *error = "the library could not encode a sample text (out of memory?)";
+    *error = kFormUnknown;
     return false;
   }
   const std::size_t n = piece.size();
@@ -263,7 +263,7 @@ bool LibraryTextCheck::Add(std::string_view piece, std::string* error) {
 
 bool LibraryTextCheck::Finish(std::string* error) {
   if (!form_.known) {
-    *error = "the library could not encode a sample text (out of memory?)";
+    *error = kFormUnknown;
     return false;
   }
   const std::string_view none;

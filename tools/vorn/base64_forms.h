@@ -45,6 +45,8 @@ struct Base64Form {
   char pad = 0;
 };
 const Base64Form& LibraryForm();
+// The message when the form is not known.
+constexpr char kFormUnknown[] = "the library could not encode a sample text (out of memory?)";
 
 // The characters of the library's text in lines of `width` (0: one line),
 // given the text in pieces. With `lf`, every line ends in LF, the last one

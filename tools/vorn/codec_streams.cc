@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "VORN_Utils.h"
@@ -37,18 +36,18 @@ Outcome Encode(InputStream* in, OutputStream* out, const EncodeOptions& options,
   const std::size_t chunk =
       options.chunk == 0 ? kEncodeChunk : std::max(kLineInput, options.chunk / kLineInput * kLineInput);
   std::optional<Rewrapper> wrapper;
-  std::unique_ptr<char[]> wrapped;
+  std::optional<IoBuffer> wrapped;
   if (options.wrap_given || options.lf) {
     // Before the first text is held: the wrapper may ask the library.
     wrapper.emplace(options.wrap_given ? options.wrap : kLineChars, options.lf);
-    wrapped.reset(new char[wrapper->MostOut(VORN_BASE64_ENCODED_LENGTH(chunk))]);
+    wrapped.emplace(0, wrapper->MostOut(VORN_BASE64_ENCODED_LENGTH(chunk)));
   }
-  std::unique_ptr<char[]> bytes(new char[chunk]);
+  IoBuffer bytes(0, chunk);
   for (;;) {
     std::size_t got = 0;
-    if (!in->Fill(bytes.get(), chunk, &got, error)) return Outcome::kBadInput;
+    if (!in->Fill(bytes.data(), chunk, &got, error)) return Outcome::kBadInput;
     const bool last = got < chunk;
-    const char* text = VORN_Base64Encode(bytes.get(), static_cast<int32_t>(got));
+    const char* text = VORN_Base64Encode(bytes.data(), static_cast<int32_t>(got));
     if (text == nullptr) {
       *error = kEncodeFailed;
       return Outcome::kBadInput;
@@ -56,9 +55,10 @@ Outcome Encode(InputStream* in, OutputStream* out, const EncodeOptions& options,
     const std::size_t length = VORN_BASE64_ENCODED_LENGTH(got);
     bool written;
     if (wrapper) {
-      char* end = wrapper->Add(text, length, wrapped.get());
+      char* const start = wrapped->data();
+      char* end = wrapper->Add(text, length, start);
       if (last) end = wrapper->Finish(end);
-      written = out->Write(wrapped.get(), static_cast<std::size_t>(end - wrapped.get()), error);
+      written = out->Write(start, static_cast<std::size_t>(end - start), error);
     } else {
       written = out->Write(text, length, error);
     }
@@ -97,7 +97,7 @@ Outcome Decode(InputStream* in, OutputStream* out, const DecodeOptions& options,
   // Before the first result is held: learning the form encodes.
   const Base64Form& form = LibraryForm();
   if (!form.known) {
-    *error = "the library could not encode a sample text (out of memory?)";
+    *error = kFormUnknown;
     return Outcome::kBadInput;
   }
   std::optional<LibraryTextCheck> check;
@@ -105,15 +105,18 @@ Outcome Decode(InputStream* in, OutputStream* out, const DecodeOptions& options,
   auto value = [&form](char c) { return form.value[static_cast<unsigned char>(c)]; };
 
   const std::size_t chunk = options.chunk == 0 ? kDecodeChunk : options.chunk;
-  std::unique_ptr<char[]> buffer(new char[kCarryMost + chunk + kProbe]);
-  char* const text = buffer.get();
-  std::size_t carried = 0;  // bytes at text[0, carried) from the chunk before
+  // The carried bytes stand just before where each chunk is read to.
+  IoBuffer buffer(kCarryMost, chunk + kProbe);
+  char* const chunk_start = buffer.data();
+  std::size_t carried = 0;  // bytes before chunk_start from the chunk before
+  char* text = chunk_start;  // the text to decode: carried bytes, then the chunk
   bool ended = false;       // an "=" has ended the data
   for (;;) {
     std::size_t got = 0;
-    if (!in->Fill(text + carried, chunk, &got, error)) return Outcome::kBadInput;
+    text = chunk_start - carried;
+    if (!in->Fill(chunk_start, chunk, &got, error)) return Outcome::kBadInput;
     const bool last = got < chunk;
-    if (check && (!check->Add(std::string_view(text + carried, got), error) ||
+    if (check && (!check->Add(std::string_view(chunk_start, got), error) ||
                   (last && !check->Finish(error)))) {
       return Outcome::kBadInput;
     }
@@ -178,7 +181,7 @@ Outcome Decode(InputStream* in, OutputStream* out, const DecodeOptions& options,
     std::size_t kept = 0;
     for (std::size_t k = unfinished; k > 0; --k) next[kept++] = text[tail[k - 1]];
     if (value(text[n - 1]) < 0) next[kept++] = '\n';
-    std::memcpy(text, next, kept);
+    std::memcpy(chunk_start - kept, next, kept);
     carried = kept;
   }
   VORN_Base64FreeMem();

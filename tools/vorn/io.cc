@@ -39,6 +39,20 @@ long long WriteSome(int fd, const char* data, std::size_t size) {
 int CloseFile(int fd) { return close(fd); }
 #endif
 
+// A pipe holds 64 KiB unless told otherwise: each side then waits for the
+// other every 64 KiB. A larger one lets both run in chunks of the tool's
+// size; 1 MiB is what Linux grants any user by default
+// (/proc/sys/fs/pipe-max-size). Where it refuses, the pipe stays as it was.
+constexpr int kPipeSize = 1 << 20;
+void WidenPipe(int fd) {
+#if defined(F_SETPIPE_SZ)
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+#else
+  (void)fd;
+#endif
+}
+
 // The size of the open file behind `in` when it is a regular file, else -1.
 std::int64_t RegularFileSize(std::FILE* in) {
 #if defined(_WIN32)
@@ -130,6 +144,12 @@ bool WriteAll(const std::string& bytes, std::string* error) {
   return out.Write(bytes.data(), bytes.size(), error);
 }
 
+IoBuffer::IoBuffer(std::size_t front, std::size_t size)
+    : block_(new char[front + size + kAlign]) {
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block_.get()) + front;
+  data_ = block_.get() + front + (kAlign - start % kAlign) % kAlign;
+}
+
 InputStream::~InputStream() {
   if (owned_) CloseFile(fd_);
 }
@@ -146,6 +166,7 @@ bool InputStream::Open(const std::string& path, std::string* error) {
     }
     owned_ = true;
   }
+  WidenPipe(fd_);
 #if defined(POSIX_FADV_SEQUENTIAL)
   // Read from start to end once: a larger read-ahead, where it is a file.
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -168,7 +189,7 @@ bool InputStream::Fill(char* data, std::size_t size, std::size_t* got, std::stri
   return true;
 }
 
-OutputStream::OutputStream() : fd_(1) {}
+OutputStream::OutputStream() : fd_(1) { WidenPipe(fd_); }
 
 bool OutputStream::Write(const char* data, std::size_t size, std::string* error) {
   while (size > 0) {

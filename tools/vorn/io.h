@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vorn_tool {
@@ -27,6 +28,21 @@ bool WriteAll(const std::string& bytes, std::string* error);
 
 // Puts standard input and output into binary mode where that matters.
 void UseBinaryStdio();
+
+// A block for reads and writes: the kernel copies to and from an address
+// that is not a multiple of 32 at a third of its speed (x86-64), so every
+// block starts at a multiple of 4096, with `front` bytes before that start
+// for the caller's use.
+class IoBuffer {
+ public:
+  IoBuffer(std::size_t front, std::size_t size);
+  char* data() { return data_; }
+
+ private:
+  static constexpr std::size_t kAlign = 4096;
+  std::unique_ptr<char[]> block_;
+  char* data_;
+};
 
 // A file or standard input read from start to end in pieces of the caller's
 // size, whatever its length: a pipe, a terminal, a file that grows.
