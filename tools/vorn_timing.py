@@ -62,7 +62,8 @@ def main():
     core, reader = args.cores.split(",")
     peak_file = tempfile.NamedTemporaryFile(prefix="vorn_timing_", delete=False).name
 
-    print("Machine: %s; %d runs each, interleaved; medians.\n" % (machine(), args.runs))
+    print("Machine: %s; %d runs each, interleaved; medians; GB/s counts the bytes of "
+          "FILE (the decoded side).\n" % (machine(), args.runs))
     for path in args.files:
         size = os.path.getsize(path)
         q = shlex.quote(path)
@@ -77,6 +78,8 @@ def main():
             ("decode", "vorn decode (its CR LF text)", "%s decode %s" % (vorn, shlex.quote(crlf))),
             ("decode", "base64 -d (its LF text)", "base64 -d %s" % shlex.quote(lf)),
             ("decode", "openssl base64 -d (the LF text)", "openssl base64 -d -in %s" % shlex.quote(lf)),
+            # What the pipe alone costs: the most any command can do through it.
+            ("pipe", "cat (the CR LF text)", "cat %s" % shlex.quote(crlf)),
         ]
         results = {}
         for _ in range(args.runs):
@@ -87,13 +90,16 @@ def main():
                     results.setdefault((name, where), []).append(timed(script, peak_file))
             results.setdefault(("round trip", "pipe"), []).append(timed(
                 "cat %s | %s encode | %s decode | cmp - %s" % (q, vorn, vorn, q)))
+            # ... and the same without the tools: what cmp alone allows.
+            results.setdefault(("cmp alone", "pipe"), []).append(timed(
+                "cat %s | cmp - %s" % (q, q)))
         os.remove(crlf)
         os.remove(lf)
 
         print("### %s, %d bytes\n" % (os.path.basename(path), size))
         print("| command | to /dev/null | through a pipe | peak memory |")
         print("|---|---|---|---|")
-        for kind, name, _ in commands + [("", "round trip", "")]:
+        for kind, name, _ in commands + [("", "round trip", ""), ("", "cmp alone", "")]:
             cells = []
             peaks = []
             for where in ("/dev/null", "pipe"):
@@ -104,15 +110,15 @@ def main():
                 seconds = statistics.median(r[0] for r in runs)
                 cells.append("%.3f s (%.2f GB/s)" % (seconds, size / seconds / 1e9))
                 peaks += [r[1] for r in runs if r[1] is not None]
-            label = name if name != "round trip" else \
-                "`cat f \\| vorn encode \\| vorn decode \\| cmp - f`"
+            label = {"round trip": "`cat f \\| vorn encode \\| vorn decode \\| cmp - f`",
+                     "cmp alone": "`cat f \\| cmp - f`"}.get(name, name)
             memory = "%.1f MB" % (max(peaks) * 1024 / 1e6) if peaks else ""
             print("| %s | %s | %s | %s |" % (label, cells[0], cells[1], memory))
         print()
         # Ratios of the medians, to /dev/null and through a pipe.
         for where in ("/dev/null", "pipe"):
             med = {name: statistics.median(r[0] for r in results[(name, where)])
-                   for _, name, _ in commands}
+                   for kind, name, _ in commands if kind != "pipe"}
             print("%s: encode %.1fx base64 -w76, %.1fx openssl base64; decode %.1fx base64 -d, "
                   "%.1fx openssl base64 -d" % (
                       where, med["base64 -w76"] / med["vorn encode"],

@@ -136,7 +136,7 @@ std::string Rewrapped(std::string_view library_text, std::size_t width, bool lf)
 
 LibraryTextCheck::LibraryTextCheck() : form_(LibraryForm()) {}
 
-bool LibraryTextCheck::Fail(std::size_t at, const std::string& why, std::string* error) const {
+bool LibraryTextCheck::Fail(std::uint64_t at, const std::string& why, std::string* error) const {
   *error = At(at) + ": " + why;
   return false;
 }

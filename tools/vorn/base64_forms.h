@@ -101,17 +101,19 @@ class LibraryTextCheck {
     kPadded,      // padding has ended the data
     kPaddedLine,  // ... and an LF has ended its line
   };
-  bool Fail(std::size_t at, const std::string& why, std::string* error) const;
+  bool Fail(std::uint64_t at, const std::string& why, std::string* error) const;
   std::string LineEndName() const;
 
   const Base64Form& form_;
   State state_ = State::kData;
   LineEnd line_end_ = LineEnd::kNotYet;
-  std::size_t first_line_end_ = 0;  // offset of the first line end
-  std::size_t offset_ = 0;          // offset of the piece's first byte
-  std::size_t chars_ = 0;           // characters of the data, padding included
-  std::size_t column_ = 0;          // characters on the current line
-  std::size_t lf_at_ = 0;           // offset of the LF in state kEndDue
+  // Offsets from the start of the text: 64 bits in 32-bit builds too.
+  std::uint64_t first_line_end_ = 0;  // of the first line end
+  std::uint64_t offset_ = 0;          // of the piece's first byte
+  std::uint64_t lf_at_ = 0;           // of the LF in state kEndDue
+  std::size_t chars_ = 0;             // characters of the data, padding included
+                                      // (counted modulo the word's size)
+  std::size_t column_ = 0;            // characters on the current line
   int last_value_ = 0;              // of the last alphabet character
   unsigned char last_byte_ = 0;
   int pads_ = 0;                    // "=" in the current group

@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
       "76 characters of whole groups (so it ends in CR LF when the input is a\n"
       "multiple of 57 bytes), none after a last short group. With --lf it is what\n"
       "base64 writes and what base64 -d and Python's base64 module read. -w keeps\n"
-      "CR LF unless --lf is given too.",
+      "CR LF unless --lf is given too. The input is read and the text written in\n"
+      "chunks: any size, the same memory.",
       "vorn encode --lf photo.png | base64 -d | cmp - photo.png"));
 
   // decode
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
       "the alphabet is passed over, and \"=\" after a character ends the data. With\n"
       "--strict, a text with a stray byte, a line break out of place or padding\n"
       "before the end gives one line naming that byte and its offset, and exit\n"
-      "status 1.",
+      "status 1. The text is read and decoded in chunks: any size, the same\n"
+      "memory; an error after the first chunk leaves the bytes decoded before it.",
       "base64 photo.png | vorn decode --strict > copy.png"));
 
   // Without this, a mistyped sub-command reads as an unexpected argument.
