@@ -68,13 +68,16 @@ int Finish(const std::string& sub, vorn_tool::Outcome outcome, const std::string
 }
 
 // Runs a sub-command that streams from `path` to standard output.
-template <typename Run>
-int Stream(const std::string& sub, const std::string& path, Run run) {
+template <typename Options>
+int Stream(const std::string& sub, const std::string& path,
+           vorn_tool::Outcome (*run)(vorn_tool::InputStream*, vorn_tool::OutputStream*,
+                                     const Options&, std::string*),
+           const Options& options) {
   vorn_tool::InputStream in;
   vorn_tool::OutputStream out;
   std::string error;
   if (!in.Open(path, &error)) return Fail(sub, error);
-  switch (run(&in, &out, &error)) {
+  switch (run(&in, &out, options, &error)) {
     case vorn_tool::Outcome::kUsage: return Usage(sub, error);
     case vorn_tool::Outcome::kBadInput: return Fail(sub, error);
     case vorn_tool::Outcome::kDone: break;
@@ -105,6 +108,14 @@ bool ReadCount(const std::string& text, std::size_t most, std::size_t* count) {
 // The largest --chunk: the library's lengths are 32-bit, and memory is for
 // other things too.
 constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
+
+// The bytes a step given to the hidden --chunk: "" when it is right, else
+// what is wrong.
+std::string ReadChunk(const CLI::Option& option, const std::string& text, std::size_t* chunk) {
+  if (option.count() == 0 || (ReadCount(text, kLargestChunk, chunk) && *chunk > 0)) return "";
+  return "--chunk takes a number of bytes, 1 to " + std::to_string(kLargestChunk) + ", not \"" +
+         text + "\"";
+}
 
 // The names of an option as messages give them: "-w/--wrap", "--lf".
 std::string OptionNames(const CLI::Option& option) {
@@ -304,28 +315,16 @@ int main(int argc, char** argv) {
       }
       encode_options.wrap_given = true;
     }
-    if (encode_chunk_option->count() > 0 &&
-        (!ReadCount(encode_chunk, kLargestChunk, &encode_options.chunk) ||
-         encode_options.chunk == 0)) {
-      return Usage("encode", "--chunk takes a number of bytes, 1 to " +
-                                 std::to_string(kLargestChunk) + ", not \"" + encode_chunk + "\"");
-    }
-    return Stream("encode", encode_file, [&](vorn_tool::InputStream* in,
-                                             vorn_tool::OutputStream* to, std::string* why) {
-      return vorn_tool::Encode(in, to, encode_options, why);
-    });
+    const std::string chunk_mistake =
+        ReadChunk(*encode_chunk_option, encode_chunk, &encode_options.chunk);
+    if (!chunk_mistake.empty()) return Usage("encode", chunk_mistake);
+    return Stream("encode", encode_file, vorn_tool::Encode, encode_options);
   }
   if (*decode) {
-    if (decode_chunk_option->count() > 0 &&
-        (!ReadCount(decode_chunk, kLargestChunk, &decode_options.chunk) ||
-         decode_options.chunk == 0)) {
-      return Usage("decode", "--chunk takes a number of bytes, 1 to " +
-                                 std::to_string(kLargestChunk) + ", not \"" + decode_chunk + "\"");
-    }
-    return Stream("decode", decode_file, [&](vorn_tool::InputStream* in,
-                                             vorn_tool::OutputStream* to, std::string* why) {
-      return vorn_tool::Decode(in, to, decode_options, why);
-    });
+    const std::string chunk_mistake =
+        ReadChunk(*decode_chunk_option, decode_chunk, &decode_options.chunk);
+    if (!chunk_mistake.empty()) return Usage("decode", chunk_mistake);
+    return Stream("decode", decode_file, vorn_tool::Decode, decode_options);
   }
   return Usage("", "no sub-command given: parse, build, encode or decode");
 }
