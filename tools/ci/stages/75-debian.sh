@@ -1,0 +1,96 @@
+# The Debian packages (debian/): libvorn-utils1, libvorn-utils-dev and
+# vorn-utils built with dpkg-buildpackage from a copy of the checkout in
+# build/deb/src (the .deb files land in build/deb/), checked by lintian,
+# then installed into a clean Debian 12 root (minbase, with the compiler,
+# CMake and pkg-config its hosts need), where debian/tests/hosts runs the
+# hosts and the tool, and purged again: nothing of them may stay behind.
+# The root comes from the Debian mirror the machine's apt uses; its tarball
+# is kept in build/deb/cache/ for the next run on the same machine.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../../.."
+source tools/ci/lib.sh
+ensure_packages build-essential cmake debhelper dpkg-dev help2man lintian mmdebstrap \
+  libcli11-dev nlohmann-json3-dev
+
+work=$PWD/build/deb
+start=$SECONDS
+
+# The files of the checkout as they are (tracked or new, not ignored), so
+# that uncommitted changes are packaged too.
+copy_checkout() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  git ls-files -z --cached --others --exclude-standard |
+    xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+    tar -c --null -T - -f - | tar -x -C "$1"
+}
+copy_checkout "$work/src"
+rm -f "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo
+echo "== dpkg-buildpackage"
+(cd "$work/src" &&
+  DEB_BUILD_OPTIONS="parallel=$(njobs)" logged deb.build dpkg-buildpackage -us -uc -b)
+ls "$work"/*.deb | sed "s|^$PWD/|   |"
+echo "== built in $((SECONDS - start)) s"
+
+echo "== lintian"
+logged deb.lintian lintian --fail-on error --info --display-level '>=warning' \
+  "$work"/vorn-utils_*.changes
+cat "$VORN_LOG_DIR/deb.lintian.log"
+
+# The root: minbase Debian 12 and what the hosts need.
+mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null |
+         grep -m1 '/debian/$' || echo http://deb.debian.org/debian/)
+include=cmake,gcc,libc6-dev,make,pkgconf
+key=$(printf '%s\n' bookworm minbase "$include" "$mirror" | sha256sum | cut -c1-16)
+tarball=$work/cache/bookworm-minbase-$key.tar
+if [ ! -f "$tarball" ]; then
+  echo "== mmdebstrap bookworm from $mirror (kept in ${tarball#"$PWD"/})"
+  mkdir -p "$work/cache"
+  rm -f "$work"/cache/bookworm-minbase-*.tar
+  logged deb.mmdebstrap mmdebstrap --variant=minbase --include="$include" bookworm \
+    "$tarball.part" "$mirror"
+  mv "$tarball.part" "$tarball"
+fi
+root=$work/root
+rm -rf "$root"
+mkdir -p "$root"
+tar -x -f "$tarball" -C "$root"
+copy_checkout "$root/tmp/src"
+mkdir -p "$root/tmp/debs"
+cp "$work"/*.deb "$root/tmp/debs/"
+
+mount -t proc proc "$root/proc"
+trap 'umount "$root/proc" 2>/dev/null || true' EXIT
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+
+# What is on the root apart from the package manager's own records, the
+# logs and the scratch space.
+files_of_root() {
+  in_root find / -xdev \( -path /proc -o -path /tmp -o -path /var/lib/dpkg \
+    -o -path /var/lib/apt -o -path /var/cache -o -path /var/log \) -prune -o -print |
+    sort
+}
+files_of_root >"$work/root-before.txt"
+
+echo "== install into a clean Debian 12 root"
+logged deb.install in_root env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends /tmp/debs/*.deb
+echo "== debian/tests/hosts"
+logged deb.hosts in_root sh -c 'cd /tmp/src && debian/tests/hosts'
+cat "$VORN_LOG_DIR/deb.hosts.log"
+
+echo "== purge"
+packages=$(cd "$work" && ls *.deb | sed 's/_.*//' | sort -u | tr '\n' ' ')
+logged deb.purge in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y $packages
+files_of_root >"$work/root-after.txt"
+left=$(in_root dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' $packages 2>/dev/null |
+       grep -v ' *un *$' || true)
+if [ -n "$left" ] || ! diff -u "$work/root-before.txt" "$work/root-after.txt"; then
+  echo "the purge left packages or files behind: ${left:-(files above)}" >&2
+  exit 1
+fi
+echo "== purged: no package and no file left"
+umount "$root/proc"
+trap - EXIT
+rm -rf "$root"
+echo "== stage done in $((SECONDS - start)) s"
