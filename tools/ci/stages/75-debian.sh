@@ -28,13 +28,16 @@ copy_checkout "$work/src"
 rm -f "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo
 echo "== dpkg-buildpackage"
 (cd "$work/src" &&
-  DEB_BUILD_OPTIONS="parallel=$(njobs)" logged deb.build dpkg-buildpackage -us -uc -b)
+  logged deb.build env DEB_BUILD_OPTIONS="parallel=$(njobs) noautodbgsym" \
+    dpkg-buildpackage -us -uc -b)
 ls "$work"/*.deb | sed "s|^$PWD/|   |"
 echo "== built in $((SECONDS - start)) s"
 
+# These packages are the project's own, not uploaded to Debian: no bug of
+# Debian's asks for them.
 echo "== lintian"
-logged deb.lintian lintian --fail-on error --info --display-level '>=warning' \
-  "$work"/vorn-utils_*.changes
+logged deb.lintian lintian --fail-on error --display-level '>=warning' \
+  --suppress-tags initial-upload-closes-no-bugs "$work"/vorn-utils_*.changes
 cat "$VORN_LOG_DIR/deb.lintian.log"
 
 # The root: minbase Debian 12 and what the hosts need.
@@ -46,9 +49,9 @@ tarball=$work/cache/bookworm-minbase-$key.tar
 if [ ! -f "$tarball" ]; then
   echo "== mmdebstrap bookworm from $mirror (kept in ${tarball#"$PWD"/})"
   mkdir -p "$work/cache"
-  rm -f "$work"/cache/bookworm-minbase-*.tar
-  logged deb.mmdebstrap mmdebstrap --variant=minbase --include="$include" bookworm \
-    "$tarball.part" "$mirror"
+  rm -rf "$work"/cache/bookworm-minbase-*
+  logged deb.mmdebstrap mmdebstrap --variant=minbase --format=tar --include="$include" \
+    bookworm "$tarball.part" "$mirror"
   mv "$tarball.part" "$tarball"
 fi
 root=$work/root
@@ -73,8 +76,8 @@ files_of_root() {
 files_of_root >"$work/root-before.txt"
 
 echo "== install into a clean Debian 12 root"
-logged deb.install in_root env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y --no-install-recommends /tmp/debs/*.deb
+logged deb.install in_root env DEBIAN_FRONTEND=noninteractive sh -c \
+  'apt-get install -y --no-install-recommends /tmp/debs/*.deb'
 echo "== debian/tests/hosts"
 logged deb.hosts in_root sh -c 'cd /tmp/src && debian/tests/hosts'
 cat "$VORN_LOG_DIR/deb.hosts.log"
