@@ -6,14 +6,21 @@
 # hosts and the tool, and purged again: nothing of them may stay behind.
 # The root comes from the Debian mirror the machine's apt uses; its tarball
 # is kept in build/deb/cache/ for the next run on the same machine.
+# First, the configure-only checks of the platforms this machine cannot
+# build for (tests/platforms/configure_test.sh: Apple's link options, the
+# Windows architectures' folders and import libraries).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../../.."
 source tools/ci/lib.sh
 ensure_packages build-essential cmake debhelper dpkg-dev help2man lintian mmdebstrap \
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev clang llvm
+
+start=$SECONDS
+echo "== configure for Apple and Windows targets"
+logged platforms.configure tests/platforms/configure_test.sh build/platforms
+cat "$VORN_LOG_DIR/platforms.configure.log"
 
 work=$PWD/build/deb
-start=$SECONDS
 
 # The files of the checkout as they are (tracked or new, not ignored), so
 # that uncommitted changes are packaged too.
