@@ -6,12 +6,8 @@
 # nothing is built with it.
 set(CMAKE_SYSTEM_NAME ${VORN_TEST_SYSTEM})
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${VORN_TEST_TARGET}")
-find_program(VORN_TEST_CLANG NAMES clang clang-14 clang-15 REQUIRED)
-find_program(VORN_TEST_CLANGXX NAMES clang++ clang++-14 clang++-15 REQUIRED)
-set(CMAKE_C_COMPILER ${VORN_TEST_CLANG})
-set(CMAKE_CXX_COMPILER ${VORN_TEST_CLANGXX})
-set(CMAKE_C_COMPILER_TARGET ${VORN_TEST_TARGET})
-set(CMAKE_CXX_COMPILER_TARGET ${VORN_TEST_TARGET})
+set(VORN_CLANG_TARGET ${VORN_TEST_TARGET})
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ClangTarget.cmake)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # The archive tools of the build machine do for archives that no one links.
 find_program(VORN_TEST_AR NAMES llvm-ar llvm-ar-14 llvm-ar-15 ar REQUIRED)
