@@ -1,11 +1,11 @@
 # The Debian packages (debian/): libvorn-utils1, libvorn-utils-dev and
 # vorn-utils built with dpkg-buildpackage from a copy of the checkout in
 # build/deb/src (the .deb files land in build/deb/), checked by lintian,
-# then installed into a clean Debian 12 root (minbase, with the compiler,
-# CMake and pkg-config its hosts need), where debian/tests/hosts runs the
-# hosts and the tool, and purged again: nothing of them may stay behind.
-# The root comes from the Debian mirror the machine's apt uses; its tarball
-# is kept in build/deb/cache/ for the next run on the same machine.
+# then installed into a clean Debian 12 root (minbase, with what
+# debian/tests/control says the hosts need), where debian/tests/hosts runs
+# the hosts and the tool, and purged again: nothing of them may stay
+# behind. The root comes from the Debian mirror the machine's apt uses; its
+# tarball is kept in build/deb/cache/ for the next run on the same machine.
 # First, the configure-only checks of the platforms this machine cannot
 # build for (tests/platforms/configure_test.sh: Apple's link options, the
 # Windows architectures' folders and import libraries).
@@ -20,23 +20,36 @@ echo "== configure for Apple and Windows targets"
 logged platforms.configure tests/platforms/configure_test.sh build/platforms
 cat "$VORN_LOG_DIR/platforms.configure.log"
 
+# The root's files are root's: making it, entering it and removing it take
+# root, as the rest of the stage does not.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
 work=$PWD/build/deb
+root=$work/root
+as_root umount "$root/proc" 2>/dev/null || true
+as_root rm -rf "$root"
 
 # The files of the checkout as they are (tracked or new, not ignored), so
-# that uncommitted changes are packaged too.
+# that uncommitted changes are packaged too; outside a git checkout, all
+# but build/.
 copy_checkout() {
   rm -rf "$1"
   mkdir -p "$1"
-  git ls-files -z --cached --others --exclude-standard |
-    xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-    tar -c --null -T - -f - | tar -x -C "$1"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+      xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+      tar -c --null -T - -f - | tar -x -C "$1"
+  else
+    tar -c --exclude=./build -f - . | tar -x -C "$1"
+  fi
 }
 copy_checkout "$work/src"
 rm -f "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo
 echo "== dpkg-buildpackage"
 (cd "$work/src" &&
   logged deb.build env DEB_BUILD_OPTIONS="parallel=$(njobs) noautodbgsym" \
-    dpkg-buildpackage -us -uc -b)
+    dpkg-buildpackage -us -uc -b --post-clean)
 ls "$work"/*.deb | sed "s|^$PWD/|   |"
 echo "== built in $((SECONDS - start)) s"
 
@@ -47,31 +60,32 @@ logged deb.lintian lintian --fail-on error --display-level '>=warning' \
   --suppress-tags initial-upload-closes-no-bugs "$work"/vorn-utils_*.changes
 cat "$VORN_LOG_DIR/deb.lintian.log"
 
-# The root: minbase Debian 12 and what the hosts need.
+# The root: minbase Debian 12 and the packages of the hosts' Depends in
+# debian/tests/control that are not ours.
+packages=$(sed -n 's/^Package: *//p' debian/control | tr '\n' ' ')
+include=$(sed -n 's/^Depends: *//p' debian/tests/control | tr ',' '\n' | tr -d ' ' |
+          grep -vxF -f <(tr ' ' '\n' <<<"$packages" | grep .) | paste -sd, -)
 mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null |
          grep -m1 '/debian/$' || echo http://deb.debian.org/debian/)
-include=cmake,gcc,libc6-dev,make,pkgconf
 key=$(printf '%s\n' bookworm minbase "$include" "$mirror" | sha256sum | cut -c1-16)
 tarball=$work/cache/bookworm-minbase-$key.tar
 if [ ! -f "$tarball" ]; then
-  echo "== mmdebstrap bookworm from $mirror (kept in ${tarball#"$PWD"/})"
+  echo "== mmdebstrap bookworm with $include from $mirror (kept in ${tarball#"$PWD"/})"
   mkdir -p "$work/cache"
   rm -rf "$work"/cache/bookworm-minbase-*
-  logged deb.mmdebstrap mmdebstrap --variant=minbase --format=tar --include="$include" \
-    bookworm "$tarball.part" "$mirror"
+  logged deb.mmdebstrap as_root mmdebstrap --variant=minbase --format=tar \
+    --include="$include" bookworm "$tarball.part" "$mirror"
   mv "$tarball.part" "$tarball"
 fi
-root=$work/root
-rm -rf "$root"
-mkdir -p "$root"
-tar -x -f "$tarball" -C "$root"
-copy_checkout "$root/tmp/src"
-mkdir -p "$root/tmp/debs"
-cp "$work"/*.deb "$root/tmp/debs/"
+as_root mkdir -p "$root"
+as_root tar -x -f "$tarball" -C "$root"
+as_root mkdir -p "$root/tmp/debs" "$root/tmp/src"
+as_root cp "$work"/*.deb "$root/tmp/debs/"
+as_root cp -a "$work/src/." "$root/tmp/src/"
 
-mount -t proc proc "$root/proc"
-trap 'umount "$root/proc" 2>/dev/null || true' EXIT
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+as_root mount -t proc proc "$root/proc"
+trap 'as_root umount "$root/proc" 2>/dev/null || true' EXIT
+in_root() { as_root chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 
 # What is on the root apart from the package manager's own records, the
 # logs and the scratch space.
@@ -89,18 +103,17 @@ echo "== debian/tests/hosts"
 logged deb.hosts in_root sh -c 'cd /tmp/src && debian/tests/hosts'
 cat "$VORN_LOG_DIR/deb.hosts.log"
 
-echo "== purge"
-packages=$(cd "$work" && ls *.deb | sed 's/_.*//' | sort -u | tr '\n' ' ')
+echo "== purge: $packages"
 logged deb.purge in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y $packages
 files_of_root >"$work/root-after.txt"
 left=$(in_root dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' $packages 2>/dev/null |
-       grep -v ' *un *$' || true)
+       grep -v ' un *$' || true)
 if [ -n "$left" ] || ! diff -u "$work/root-before.txt" "$work/root-after.txt"; then
-  echo "the purge left packages or files behind: ${left:-(files above)}" >&2
+  echo "the purge left packages or files behind: ${left:-(the files above)}" >&2
   exit 1
 fi
 echo "== purged: no package and no file left"
-umount "$root/proc"
+as_root umount "$root/proc"
 trap - EXIT
-rm -rf "$root"
+as_root rm -rf "$root"
 echo "== stage done in $((SECONDS - start)) s"
