@@ -1,5 +1,5 @@
 // The steps of the SIMD Base64 kernels, written once over a lane type W:
-// x86::Xmm and x86::Ymm (x86_shared/xmm.h, x86_shared/ymm.h), neon::Q (neon/lanes.h).
+// Xmm and Ymm (x86_shared/xmm.h, x86_shared/ymm.h), Q (neon/lanes.h).
 // Every step works lane by lane, 16 bytes at a time, and uses nothing but
 // W's operations; DecodeLayout drives a kernel's line steps over the text.
 // Include after the lane type, inside the kernel's target region where it
@@ -12,10 +12,13 @@
 #include <cstring>
 
 #include "base64/arch/always_inline.h"
+#include "base64/arch/kernel_namespace.h"
 #include "base64/tables.h"
 
 namespace vorn {
 namespace base64 {
+namespace VORN_KERNEL {
+namespace {
 namespace simd {
 
 // The shuffle that gives each 32-bit element of a lane the bytes b1 b0 b2 b1
@@ -185,6 +188,8 @@ VORN_STEP std::size_t PackRest(const unsigned char* values, std::size_t count,
 }
 
 }  // namespace simd
+}  // namespace
+}  // namespace VORN_KERNEL
 }  // namespace base64
 }  // namespace vorn
 

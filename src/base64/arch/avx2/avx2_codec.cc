@@ -10,6 +10,8 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 
+#define VORN_KERNEL avx2
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -23,7 +25,7 @@ VORN_TARGET_BEGIN("avx2")
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace avx2 {
 namespace {
 
 VORN_STEP void StoreLineBreak(unsigned char* out) {
@@ -96,7 +98,7 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 // together in one block, or alone in 16 bytes.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  const auto pair = [](const unsigned char* a, unsigned char* bytes) VORN_LAMBDA_STEP {
+  const auto pair = [&](const unsigned char* a, unsigned char* bytes) VORN_LAMBDA_STEP {
     const unsigned char* const b = a + kLineOutput;
     const Ymm::V a0 = Ymm::Load(a);
     const Ymm::V a1 = Ymm::Load(a + 32);
@@ -123,7 +125,7 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     Store12(bytes + 102, Ymm::High(ends_bytes));
     return true;
   };
-  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+  const auto line = [&](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
     const Ymm::V a = Ymm::Load(at);
     const Ymm::V b = Ymm::Load(at + 32);
     const Xmm::V c = Xmm::Load(at + 60);
@@ -166,9 +168,9 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
-}  // namespace x86
+}  // namespace avx2
 
-const Kernel* const kAvx2Kernel = &x86::kKernel;
+const Kernel* const kAvx2Kernel = &avx2::kKernel;
 
 }  // namespace base64
 }  // namespace vorn

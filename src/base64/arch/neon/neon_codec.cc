@@ -8,6 +8,8 @@
 
 #if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 
+#define VORN_KERNEL neon
+
 #include <arm_neon.h>
 
 #include <cstdint>
@@ -18,9 +20,8 @@
 
 namespace vorn {
 namespace base64 {
+namespace neon {
 namespace {
-
-using neon::Q;
 
 // Sixteen groups, the 48 bytes at in, into the 64 characters at out.
 VORN_STEP void Encode48(const unsigned char* in, unsigned char* out,
@@ -163,8 +164,9 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"neon", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
+}  // namespace neon
 
-const Kernel* const kNeonKernel = &kKernel;
+const Kernel* const kNeonKernel = &neon::kKernel;
 
 }  // namespace base64
 }  // namespace vorn

@@ -4,6 +4,8 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 
+#define VORN_KERNEL ssse3
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -16,7 +18,7 @@ VORN_TARGET_BEGIN("ssse3")
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace ssse3 {
 namespace {
 
 // Four groups a step from 16-byte loads; the last four groups of a line are
@@ -43,7 +45,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
 // spare 4, and the last as 12.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+  const auto line = [&](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
     static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
     Xmm::V text[5], high[5];
     Xmm::V misfits = Xmm::Zero();
@@ -74,9 +76,9 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
-}  // namespace x86
+}  // namespace ssse3
 
-const Kernel* const kSsse3Kernel = &x86::kKernel;
+const Kernel* const kSsse3Kernel = &ssse3::kKernel;
 
 }  // namespace base64
 }  // namespace vorn
