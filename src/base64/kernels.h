@@ -5,13 +5,18 @@
 #ifndef VORN_BASE64_KERNELS_H_
 #define VORN_BASE64_KERNELS_H_
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace vorn {
 namespace base64 {
 
 struct Kernel {
   const char* name;
+  // What it needs of the processor (cpu::Feature bits), from the same
+  // string as its target region (cpu::TargetNeeds); the chooser reads it.
+  uint32_t needs;
   // Encodes the n / 57 whole lines among the n bytes at in, each into 76
   // characters and CR LF, then as many groups of the rest as its blocks
   // take, on the last line. Returns the bytes taken (a multiple of 3); reads
@@ -22,7 +27,9 @@ struct Kernel {
   //
   // Decodes text from its first byte for as long as it is laid out as the
   // encoder writes it: lines of 76 alphabet characters, each followed by CR
-  // LF or by the end of the text, then blocks of 16 alphabet characters.
+  // LF or by the end of the text, then blocks of alphabet characters, whole
+  // groups, as many as its blocks take (16 characters each in the SSSE3,
+  // AVX2 and NEON kernels, up to 64 in the AVX-512 one).
   // Returns the bytes of text taken; *written gets the bytes written, three
   // for every four characters, and nothing is written beyond them.
   std::size_t (*decode_lines)(const unsigned char* in, std::size_t n, unsigned char* out,
@@ -47,16 +54,28 @@ extern const Kernel* const kAvx2Kernel;
 extern const Kernel* const kAvx512Kernel;
 extern const Kernel* const kNeonKernel;
 
-// The kernel every Encode and Decode uses: the best of SupportedKernels whose
-// features cpu::Features() holds.
-const Kernel& ActiveKernel() noexcept;
+namespace internal {
+// The kernel in use, chosen while the library loads (dispatch.cc) and
+// changed only by ForceKernel; null until then.
+extern std::atomic<const Kernel*> g_active;
+const Kernel& ChooseKernel() noexcept;
+}  // namespace internal
 
-// For tests and fuzzers. Kernels this machine runs, scalar first, best last.
+// The kernel every Encode and Decode uses: the best of SupportedKernels, or
+// the one forced. Chosen once; the records are constants, so a relaxed load
+// is all a call needs.
+inline const Kernel& ActiveKernel() noexcept {
+  const Kernel* kernel = internal::g_active.load(std::memory_order_relaxed);
+  return kernel != nullptr ? *kernel : internal::ChooseKernel();
+}
+
+// For tests and fuzzers. Kernels this machine runs (whose needs
+// cpu::Detected() holds), scalar first, best last.
 const Kernel* const* SupportedKernels(int* count) noexcept;
-// Makes every later call use `kernel` (one of SupportedKernels) by hiding
-// the features of the kernels after it (cpu::HideFeatures, the one test
-// seam); null goes back to the automatic choice. Returns the kernel forced
-// before, or null.
+// Makes every later call use `kernel`, one of SupportedKernels; null, or a
+// kernel not among them, goes back to the automatic choice. Returns the
+// kernel forced before, or null. Not for use while another thread runs the
+// library.
 const Kernel* ForceKernel(const Kernel* kernel) noexcept;
 // The supported kernel of that name, or null.
 const Kernel* FindKernel(const char* name) noexcept;

@@ -7,10 +7,13 @@
 // tests/windows/check_no_aligned_ymm.cmake checks the built DLL for aligned
 // ones, in the release and the -O0 build.
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 
 #define VORN_KERNEL avx2
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "avx2"
 
 #include <immintrin.h>
 
@@ -19,7 +22,7 @@
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
-VORN_TARGET_BEGIN("avx2")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 #include "base64/arch/x86_shared/ymm.h"
 #include "base64/arch/x86_shared/steps.h"
 
@@ -165,7 +168,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
-constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx2", cpu::TargetNeeds(VORN_KERNEL_TARGET), Encode, DecodeLines,
+                             Compact, Pack};
 
 }  // namespace
 }  // namespace avx2

@@ -11,10 +11,13 @@
 // moves only: tests/windows/check_no_aligned_ymm.cmake checks the DLL for
 // aligned moves of ymm and zmm registers.
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 
 #define VORN_KERNEL avx512
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt"
 
 #include <immintrin.h>
 
@@ -58,7 +61,7 @@ constexpr PackOrder kPackOrder;
 }  // namespace base64
 }  // namespace vorn
 
-VORN_TARGET_BEGIN("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 
 namespace vorn {
 namespace base64 {
@@ -173,7 +176,8 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
   for (; lines > 0; --lines, in += kLineInput, out += kLineOutput) {
     for (const EncodeWindow& w : kEncodeLine.window) {
       const __m512i chars =
-          EncodeWindowOf(_mm512_maskz_loadu_epi8(MaskAt(w.loaded), in + w.load), w, alphabet, breaks);
+          EncodeWindowOf(_mm512_maskz_loadu_epi8(MaskAt(w.loaded), in + w.load), w, alphabet,
+                         breaks);
       _mm512_mask_storeu_epi8(out + w.out, MaskAt(w.stored), chars);
     }
   }
@@ -320,7 +324,8 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
     const __m512i text = _mm512_maskz_loadu_epi8(loaded, in + read);
     const __m512i v = Values(text, low, high);
     // In mask registers throughout (see MaskAt).
-    const __mmask64 valid = _mm512_mask_testn_epi8_mask(loaded, _mm512_or_si512(v, text), HighBit());
+    const __mmask64 valid =
+        _mm512_mask_testn_epi8_mask(loaded, _mm512_or_si512(v, text), HighBit());
     if (_kortestc_mask64_u8(valid, valid)) {
       Store(out, v);
       out += 64;
@@ -366,7 +371,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
-constexpr Kernel kKernel = {"avx512", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx512", cpu::TargetNeeds(VORN_KERNEL_TARGET), Encode, DecodeLines,
+                             Compact, Pack};
 
 }  // namespace
 }  // namespace avx512

@@ -5,6 +5,7 @@
 // and a 128-byte decoding table are looked up in four registers at a time.
 // The rests go by the shared steps (../steps.h) on 16 bytes.
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
 #if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 
@@ -161,7 +162,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done + simd::PackRest<Q>(values + done, count - done, out);
 }
 
-constexpr Kernel kKernel = {"neon", Encode, DecodeLines, Compact, Pack};
+// Compiled for the processor as a whole: every aarch64 processor has NEON.
+constexpr Kernel kKernel = {"neon", cpu::kNeon, Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
 }  // namespace neon

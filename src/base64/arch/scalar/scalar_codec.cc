@@ -20,7 +20,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
 }  // namespace
 }  // namespace scalar
 
-const Kernel kScalarKernel = {"scalar", scalar::Encode, nullptr, nullptr, nullptr};
+const Kernel kScalarKernel = {"scalar", 0, scalar::Encode, nullptr, nullptr, nullptr};
 
 }  // namespace base64
 }  // namespace vorn

@@ -1,10 +1,13 @@
 // SSSE3 kernel: the shared steps on 16 bytes at a time. Built without
 // -mssse3 (see target.h).
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 
 #define VORN_KERNEL ssse3
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "ssse3"
 
 #include <immintrin.h>
 
@@ -13,7 +16,7 @@
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
-VORN_TARGET_BEGIN("ssse3")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 #include "base64/arch/x86_shared/steps.h"
 
 namespace vorn {
@@ -73,7 +76,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return simd::PackRest<Xmm>(values, count, out);
 }
 
-constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"ssse3", cpu::TargetNeeds(VORN_KERNEL_TARGET), Encode, DecodeLines,
+                             Compact, Pack};
 
 }  // namespace
 }  // namespace ssse3
