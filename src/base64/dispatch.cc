@@ -3,6 +3,7 @@
 // best one this machine runs, or the one a test forces.
 #include "base64/kernels.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -10,11 +11,6 @@
 
 namespace vorn {
 namespace base64 {
-
-namespace internal {
-std::atomic<const Kernel*> g_active{nullptr};
-}  // namespace internal
-
 namespace {
 
 // Trivial, so that g_supported below is zero before any initialiser runs.
@@ -43,6 +39,9 @@ KernelList BuildList() noexcept {
 // changes afterwards, the choice only by ForceKernel.
 KernelList g_supported;
 const Kernel* g_forced = nullptr;
+// The kernel in use, null until chosen. The records are constants, so a
+// relaxed load is all a call needs.
+std::atomic<const Kernel*> g_active{nullptr};
 
 const KernelList& Supported() noexcept {
   if (g_supported.count == 0) g_supported = BuildList();
@@ -57,15 +56,20 @@ bool IsSupported(const Kernel* kernel) noexcept {
   return false;
 }
 
-[[maybe_unused]] const bool g_chosen = internal::ChooseKernel().name != nullptr;
-
-}  // namespace
-
-const Kernel& internal::ChooseKernel() noexcept {
+const Kernel& Choose() noexcept {
   const KernelList& list = Supported();
   const Kernel* const kernel = g_forced != nullptr ? g_forced : list.items[list.count - 1];
   g_active.store(kernel, std::memory_order_relaxed);
   return *kernel;
+}
+
+[[maybe_unused]] const bool g_chosen = Choose().name != nullptr;
+
+}  // namespace
+
+const Kernel& ActiveKernel() noexcept {
+  const Kernel* const kernel = g_active.load(std::memory_order_relaxed);
+  return kernel != nullptr ? *kernel : Choose();
 }
 
 const Kernel* const* SupportedKernels(int* count) noexcept {
@@ -77,7 +81,7 @@ const Kernel* const* SupportedKernels(int* count) noexcept {
 const Kernel* ForceKernel(const Kernel* kernel) noexcept {
   const Kernel* const before = g_forced;
   g_forced = kernel != nullptr && IsSupported(kernel) ? kernel : nullptr;
-  internal::ChooseKernel();
+  Choose();
   return before;
 }
 

@@ -5,7 +5,6 @@
 #ifndef VORN_BASE64_KERNELS_H_
 #define VORN_BASE64_KERNELS_H_
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,20 +53,11 @@ extern const Kernel* const kAvx2Kernel;
 extern const Kernel* const kAvx512Kernel;
 extern const Kernel* const kNeonKernel;
 
-namespace internal {
-// The kernel in use, chosen while the library loads (dispatch.cc) and
-// changed only by ForceKernel; null until then.
-extern std::atomic<const Kernel*> g_active;
-const Kernel& ChooseKernel() noexcept;
-}  // namespace internal
-
 // The kernel every Encode and Decode uses: the best of SupportedKernels, or
-// the one forced. Chosen once; the records are constants, so a relaxed load
-// is all a call needs.
-inline const Kernel& ActiveKernel() noexcept {
-  const Kernel* kernel = internal::g_active.load(std::memory_order_relaxed);
-  return kernel != nullptr ? *kernel : internal::ChooseKernel();
-}
+// the one forced. Chosen once, while the library loads; a call reads it.
+// Not inline: the kernels' sources, which include this header, define no
+// function with external linkage (tools/check_kernel_linkage.sh).
+const Kernel& ActiveKernel() noexcept;
 
 // For tests and fuzzers. Kernels this machine runs (whose needs
 // cpu::Detected() holds), scalar first, best last.
