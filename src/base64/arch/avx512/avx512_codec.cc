@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "base64/arch/avx512/window_tables.h"
+#include "base64/arch/step_tables.h"
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
@@ -43,18 +44,20 @@ static_assert(kEncodeRun.kCount == 5 && kEncodeLine.kCount == 2, "");
 static_assert(kDecodeRun.covers && kDecodeRun.kCount == 5, "the windows cover the run");
 
 // The bytes of each group of three, most significant first, from the
-// 32-bit sums that the packing leaves (see Pack below).
-struct PackOrder {
+// 32-bit sums that the packing leaves (PackValues): the first three bytes
+// of kPackOrder (step_tables.h) of each of the 16 elements, into 48 bytes
+// in a row.
+struct PackGather {
   unsigned char index[64];
-  constexpr PackOrder() : index() {
+  constexpr PackGather() : index() {
     for (unsigned i = 0; i < 16; ++i) {
-      index[3 * i] = static_cast<unsigned char>(4 * i + 2);
-      index[3 * i + 1] = static_cast<unsigned char>(4 * i + 1);
-      index[3 * i + 2] = static_cast<unsigned char>(4 * i);
+      for (unsigned j = 0; j < 3; ++j) {
+        index[3 * i + j] = static_cast<unsigned char>(4 * i + Looked(kPackOrder, j));
+      }
     }
   }
 };
-constexpr PackOrder kPackOrder;
+constexpr PackGather kPackGather;
 
 }  // namespace
 }  // namespace avx512
@@ -130,6 +133,8 @@ VORN_STEP __m512i EncodeWindowOf(__m512i in, const EncodeWindow& w, __m512i alph
                                  __m512i breaks) {
   const __m512i bytes = Permute(Load(w.spread), in);
   const __m512i fields = MultiShift(Load(w.shift), bytes);
+  // A window without a line break (known where the window is) takes no mask.
+  if (w.line_break == 0) return Permute(fields, alphabet);
   return _mm512_mask_permutexvar_epi8(breaks, MaskAt(w.chars), fields, alphabet);
 }
 
@@ -212,11 +217,19 @@ VORN_STEP __m512i Bad(__m512i bad, __m512i values, __m512i text) {
 }
 
 // 64 values into 48 bytes at the start: pairs into 12 bits, pairs of those
-// into 24, then the bytes of each 24-bit number most significant first.
+// into 24 (the multiplies of PackGroups, steps.h), then the bytes of each
+// 24-bit number most significant first, across the whole vector. Each
+// 32-bit element i, most significant bit on the left:
+//
+//   values  [00dddddd 00cccccc 00bbbbbb 00aaaaaa]
+//   pairs   [0000cccc ccdddddd 0000aaaa aabbbbbb]
+//   quads   [00000000 aaaaaabb bbbbcccc ccdddddd]
+//   vpermb  bytes 3i, 3i + 1, 3i + 2 of the result from bytes 4i + 2,
+//           4i + 1, 4i of quads (kPackGather); bytes 48 to 63 are spare.
 VORN_STEP __m512i PackValues(__m512i values) {
-  const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
-  const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
-  return Permute(Load(kPackOrder.index), quads);
+  const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(kPackPairs));
+  const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(kPackQuads));
+  return Permute(Load(kPackGather.index), quads);
 }
 
 // The values of window I of a run of four lines of text at `run`, its bad
