@@ -11,6 +11,16 @@
 
 namespace vorn {
 namespace base64 {
+
+#if !VORN_BASE64_X86_KERNELS
+const Kernel* const kSsse3Kernel = nullptr;
+const Kernel* const kAvx2Kernel = nullptr;
+const Kernel* const kAvx512Kernel = nullptr;
+#endif
+#if !VORN_BASE64_NEON_KERNEL
+const Kernel* const kNeonKernel = nullptr;
+#endif
+
 namespace {
 
 // Trivial, so that g_supported below is zero before any initialiser runs.

@@ -46,6 +46,20 @@ struct Kernel {
   std::size_t (*pack)(const unsigned char* values, std::size_t count, unsigned char* out) noexcept;
 };
 
+// Which kernels a build compiles: the x86 ones (SSSE3, AVX2, AVX-512) for
+// x86, NEON for little-endian aarch64. Elsewhere their sources compile to
+// nothing, and dispatch.cc defines their pointers below as null.
+#if defined(__i386__) || defined(__x86_64__)
+#define VORN_BASE64_X86_KERNELS 1
+#else
+#define VORN_BASE64_X86_KERNELS 0
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define VORN_BASE64_NEON_KERNEL 1
+#else
+#define VORN_BASE64_NEON_KERNEL 0
+#endif
+
 // Kernels of each instruction set, null where the build has none.
 extern const Kernel kScalarKernel;
 extern const Kernel* const kSsse3Kernel;

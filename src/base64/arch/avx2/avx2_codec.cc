@@ -9,7 +9,7 @@
 #include "base64/kernels.h"
 #include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
 
 #define VORN_KERNEL avx2
 // Its instruction sets: its target region and its needs (see target.h).
@@ -180,13 +180,5 @@ const Kernel* const kAvx2Kernel = &avx2::kKernel;
 }  // namespace vorn
 
 VORN_TARGET_END()
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kAvx2Kernel = nullptr;
-}  // namespace base64
-}  // namespace vorn
 
 #endif

@@ -13,7 +13,7 @@
 #include "base64/kernels.h"
 #include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
 
 #define VORN_KERNEL avx512
 // Its instruction sets: its target region and its needs (see target.h).
@@ -389,15 +389,12 @@ constexpr Kernel kKernel = {"avx512", cpu::TargetNeeds(VORN_KERNEL_TARGET), Enco
 
 }  // namespace
 }  // namespace avx512
+
+const Kernel* const kAvx512Kernel = &avx512::kKernel;
+
 }  // namespace base64
 }  // namespace vorn
 
 VORN_TARGET_END()
 
-#define VORN_AVX512_KERNEL (&vorn::base64::avx512::kKernel)
-#else
-#define VORN_AVX512_KERNEL nullptr
 #endif
-
-// Null where the build is not for x86.
-const vorn::base64::Kernel* const vorn::base64::kAvx512Kernel = VORN_AVX512_KERNEL;

@@ -7,7 +7,7 @@
 #include "base64/kernels.h"
 #include "common/cpu.h"
 
-#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if VORN_BASE64_NEON_KERNEL
 
 #define VORN_KERNEL neon
 
@@ -170,14 +170,6 @@ constexpr Kernel kKernel = {"neon", cpu::kNeon, Encode, DecodeLines, Compact, Pa
 
 const Kernel* const kNeonKernel = &neon::kKernel;
 
-}  // namespace base64
-}  // namespace vorn
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kNeonKernel = nullptr;
 }  // namespace base64
 }  // namespace vorn
 

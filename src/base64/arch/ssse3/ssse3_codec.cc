@@ -3,7 +3,7 @@
 #include "base64/kernels.h"
 #include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
 
 #define VORN_KERNEL ssse3
 // Its instruction sets: its target region and its needs (see target.h).
@@ -88,13 +88,5 @@ const Kernel* const kSsse3Kernel = &ssse3::kKernel;
 }  // namespace vorn
 
 VORN_TARGET_END()
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kSsse3Kernel = nullptr;
-}  // namespace base64
-}  // namespace vorn
 
 #endif
