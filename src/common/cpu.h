@@ -106,9 +106,11 @@ constexpr uint32_t TargetNeeds(const char* target) {
   return needs;
 }
 
-// The test seam for everything chosen from the features: from now on
-// Features() leaves out `hidden` (0 for none). Returns what was hidden
-// before. Not for use while another thread runs the library.
+// The test seam for what is chosen from Features() (the parser's
+// searches; the Base64 kernel is chosen once from Detected() and forced by
+// base64::ForceKernel): from now on Features() leaves out `hidden` (0 for
+// none). Returns what was hidden before. Not for use while another thread
+// runs the library.
 uint32_t HideFeatures(uint32_t hidden) noexcept;
 
 }  // namespace cpu
