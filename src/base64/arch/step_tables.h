@@ -34,23 +34,8 @@ constexpr unsigned char Looked(const LaneTable& table, unsigned index) {
   return static_cast<unsigned char>(table[index]);
 }
 
-// --- Encoding: the four fields of a group into bytes (EncodeBlock) ---
-//
-// After the spread, each 32-bit element holds the bytes b1 b0 b2 b1 of one
-// group, lowest first; as a number, most significant bit on the left, with
-// the group's 24 bits named aaaaaabb bbbbcccc ccdddddd (a the first field):
-//
-//   in                [bbbbcccc ccdddddd aaaaaabb bbbbcccc]
-//   & kEncodeHighMask [0000cccc cc000000 aaaaaa00 00000000]
-//   mulhi16 by kEncodeHighShift, 0x0400 and 0x0040 (a 16-bit element times
-//   2^10 or 2^6, the high half kept: shifted right by 6 and by 10):
-//   t0                [00000000 00cccccc 00000000 00aaaaaa]
-//   & kEncodeLowMask  [00000000 00dddddd 000000bb bbbb0000]
-//   mullo16 by kEncodeLowShift, 0x0100 and 0x0010 (shifted left by 8, 4):
-//   t1                [00dddddd 00000000 00bbbbbb 00000000]
-//   t0 | t1           [00dddddd 00cccccc 00bbbbbb 00aaaaaa]
-//
-// so that byte k holds field k, at its bottom.
+// --- Encoding: the four fields of a group into bytes (EncodeBlock in
+// steps.h draws the bits) ---
 constexpr int32_t kEncodeHighMask = 0x0fc0fc00;
 constexpr int32_t kEncodeHighShift = 0x04000040;
 constexpr int32_t kEncodeLowMask = 0x003f03f0;
@@ -86,14 +71,6 @@ constexpr bool FieldsAreTheGroups() {
 static_assert(FieldsAreTheGroups(), "the multiplies give each field its byte");
 
 // --- Encoding: each 6-bit value into its character (EncodeBlock) ---
-//
-// The class of a value is (value -sat 51) + (value > 25): 0 for 0..25 (A-Z),
-// 1 for 26..51 (a-z), 2..11 for 52..61 (0-9), 12 for 62 (+), 13 for 63 (/).
-// The table gives each class the offset from value to character:
-//
-//   class   0    1    2..11  12   13
-//   offset  65   71   -4     -19  -16
-//           'A'  'a'-26  '0'-52  '+'-62  '/'-63
 constexpr LaneTable kEncodeOffsets = {65, 71, -4, -4, -4, -4, -4, -4,
                                       -4, -4, -4, -4, -19, -16, 0, 0};
 constexpr unsigned kLastLetter = 25;
@@ -112,21 +89,6 @@ constexpr bool OffsetsGiveTheAlphabet() {
 static_assert(OffsetsGiveTheAlphabet(), "each class's offset gives the alphabet");
 
 // --- Decoding: which bytes are in the alphabet (Misfits) ---
-//
-// Each high nibble stands for one bit; each low nibble's entry has the bits
-// of the high nibbles with which it is not in the alphabet, and 0x10, the
-// bit of the high nibbles that have no alphabet character at all (0, 1 and
-// 8 to F). A byte is in the alphabet when its two entries share no bit:
-//
-//   high nibble   bit    in the alphabet with the low nibbles
-//   2             0x01   B (+), F (/)
-//   3             0x02   0-9 (digits)
-//   4, 6          0x04   1-F (A-O, a-o)
-//   5, 7          0x08   0-A (P-Z, p-z)
-//   others        0x10   none
-//
-//   low nibble     0    1-9  A    B    C-E  F
-//   by_low         0x15 0x11 0x13 0x1A 0x1B 0x1A
 constexpr LaneTable kMisfitsByLow = {0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
                                      0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A};
 constexpr LaneTable kMisfitsByHigh = {0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
@@ -142,12 +104,6 @@ constexpr bool MisfitsAreTheOthers() {
 static_assert(MisfitsAreTheOthers(), "the nibble tables find exactly the alphabet");
 
 // --- Decoding: each character into its 6-bit value (SixBits) ---
-//
-// An offset by the high nibble, and "/" apart: its index is its high
-// nibble, 2, plus the compare's 0xFF, so 1.
-//
-//   index     1 (/)  2 (+)  3 (0-9)  4, 5 (A-Z)  6, 7 (a-z)
-//   offset    16     19     4        -65         -71
 constexpr LaneTable kSixBitsOffsets = {0, 16, 19, 4, -65, -65, -71, -71,
                                        0, 0,  0,  0, 0,   0,   0,   0};
 
@@ -163,18 +119,13 @@ constexpr bool OffsetsGiveTheValues() {
 }
 static_assert(OffsetsGiveTheValues(), "each character's offset gives its value");
 
-// --- Decoding: four values into three bytes (PackGroups, PackValues) ---
+// --- Decoding: four values into three bytes (PackGroups in steps.h,
+// PackValues in the AVX-512 kernel) ---
 //
-// Each 32-bit element holds one group's values, lowest byte first, as
-// 00aaaaaa 00bbbbbb 00cccccc 00dddddd. pmaddubsw by the bytes 0x40 0x01
-// (kPackPairs) makes each pair of bytes one 16-bit number, first * 64 +
-// second; pmaddwd by the words 0x1000 0x0001 (kPackQuads) each pair of
-// those one 32-bit number, first * 4096 + second:
-//
-//   pairs  [0000cccc ccdddddd][0000aaaa aabbbbbb]   (high word, low word)
-//   quads  [00000000 aaaaaabb bbbbcccc ccdddddd]
-//
-// The group's bytes are then bytes 2, 1 and 0 of the element (kPackOrder).
+// pmaddubsw by the bytes 0x40 0x01 (kPackPairs) makes each pair of values
+// one 16-bit number, first * 64 + second; pmaddwd by the words 0x1000
+// 0x0001 (kPackQuads) each pair of those one 32-bit number, first * 4096 +
+// second; the group's bytes are then bytes 2, 1 and 0 of it (kPackOrder).
 constexpr int32_t kPackPairs = 0x01400140;
 constexpr int32_t kPackQuads = 0x00011000;
 constexpr LaneTable kPackOrder = {2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1};

@@ -51,15 +51,21 @@ VORN_STEP typename W::V Spread(char at) {
 // constant below):
 //
 //   in (b1 b0 b2 b1)  [bbbbcccc ccdddddd aaaaaabb bbbbcccc]
-//   t0, the high halves of the products of a and c by 2^6 and 2^10
-//                     [00000000 00cccccc 00000000 00aaaaaa]
-//   t1, the low halves of the products of b and d by 2^4 and 2^8
-//                     [00dddddd 00000000 00bbbbbb 00000000]
+//   & kEncodeHighMask [0000cccc cc000000 aaaaaa00 00000000]
+//   mulhi16 by kEncodeHighShift, 0x0400 and 0x0040: each 16-bit half times
+//   2^10 or 2^6, the high half of the product kept (shifted right by 6, 10)
+//   t0                [00000000 00cccccc 00000000 00aaaaaa]
+//   & kEncodeLowMask  [00000000 00dddddd 000000bb bbbb0000]
+//   mullo16 by kEncodeLowShift, 0x0100 and 0x0010 (shifted left by 8, 4)
+//   t1                [00dddddd 00000000 00bbbbbb 00000000]
 //   indices = t0 | t1 [00dddddd 00cccccc 00bbbbbb 00aaaaaa]
 //
-// Then each value's class, (value -sat 51) + (value > 25), picks the offset
-// that makes it its character: 'A' - 0, 'a' - 26, '0' - 52, '+' - 62 or
-// '/' - 63 (kEncodeOffsets).
+// so that byte k holds field k at its bottom. Then each value's class,
+// (value -sat 51) + (value > 25), picks the offset that makes it its
+// character (kEncodeOffsets):
+//
+//   class    0 (A-Z)   1 (a-z)   2-11 (0-9)   12 (+)   13 (/)
+//   offset   65        71        -4           -19      -16
 template <class W>
 VORN_STEP typename W::V EncodeBlock(typename W::V in, typename W::V spread) {
   using V = typename W::V;
@@ -135,11 +141,12 @@ VORN_STEP unsigned FirstPad(typename W::V text) {
 // element, most significant bit on the left:
 //
 //   values  [00dddddd 00cccccc 00bbbbbb 00aaaaaa]
-//   pairs   [0000cccc ccdddddd 0000aaaa aabbbbbb]   (a * 64 + b, c * 64 + d)
-//   quads   [00000000 aaaaaabb bbbbcccc ccdddddd]   (ab * 4096 + cd)
+//   pmaddubsw by the bytes 0x40 0x01 (kPackPairs): a * 64 + b, c * 64 + d
+//   pairs   [0000cccc ccdddddd 0000aaaa aabbbbbb]
+//   pmaddwd by the words 0x1000 0x0001 (kPackQuads): ab * 4096 + cd
+//   quads   [00000000 aaaaaabb bbbbcccc ccdddddd]
 //
-// and the shuffle takes bytes 2, 1, 0 of each (kPackPairs, kPackQuads,
-// kPackOrder).
+// and the shuffle takes bytes 2, 1, 0 of each (kPackOrder).
 template <class W>
 VORN_STEP typename W::V PackGroups(typename W::V values) {
   const typename W::V pairs = W::MulAddPairs8(values, W::Set32(kPackPairs));

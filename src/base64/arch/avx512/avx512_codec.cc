@@ -217,15 +217,11 @@ VORN_STEP __m512i Bad(__m512i bad, __m512i values, __m512i text) {
 }
 
 // 64 values into 48 bytes at the start: pairs into 12 bits, pairs of those
-// into 24 (the multiplies of PackGroups, steps.h), then the bytes of each
-// 24-bit number most significant first, across the whole vector. Each
-// 32-bit element i, most significant bit on the left:
-//
-//   values  [00dddddd 00cccccc 00bbbbbb 00aaaaaa]
-//   pairs   [0000cccc ccdddddd 0000aaaa aabbbbbb]
-//   quads   [00000000 aaaaaabb bbbbcccc ccdddddd]
-//   vpermb  bytes 3i, 3i + 1, 3i + 2 of the result from bytes 4i + 2,
-//           4i + 1, 4i of quads (kPackGather); bytes 48 to 63 are spare.
+// into 24, each group's in its 32-bit element i as PackGroups (steps.h)
+// draws it, then the bytes of each 24-bit number most significant first,
+// across the whole vector: vpermb takes bytes 3i, 3i + 1 and 3i + 2 of the
+// result from bytes 4i + 2, 4i + 1 and 4i (kPackGather); bytes 48 to 63
+// are spare.
 VORN_STEP __m512i PackValues(__m512i values) {
   const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(kPackPairs));
   const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(kPackQuads));
