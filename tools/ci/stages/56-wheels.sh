@@ -10,9 +10,8 @@ source "$(dirname "$0")/../lib.sh"
 source tools/ci/cross.sh
 ensure_cross_packages arm64 aarch64-linux-gnu
 ensure_packages build-essential cmake ninja-build googletest libgtest-dev \
-  libcli11-dev nlohmann-json3-dev python3 python3-venv \
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev \
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  libcli11-dev nlohmann-json3-dev python3 python3-venv
+ensure_windows_build_packages i686 x86-64
 
 # The library alone from each preset: where another stage has built its
 # whole tree, nothing is built again.
