@@ -75,18 +75,20 @@ def main():
             ("encode", "vorn encode --lf", "%s encode --lf %s" % (vorn, q)),
             ("encode", "base64 -w76", "base64 -w76 %s" % q),
             ("encode", "openssl base64", "openssl base64 -in %s" % q),
-            ("decode", "vorn decode (its CR LF text)", "%s decode %s" % (vorn, shlex.quote(crlf))),
+            ("decode", "vorn decode (its CR LF text)",
+             "%s decode %s" % (vorn, shlex.quote(crlf))),
             ("decode", "base64 -d (its LF text)", "base64 -d %s" % shlex.quote(lf)),
-            ("decode", "openssl base64 -d (the LF text)", "openssl base64 -d -in %s" % shlex.quote(lf)),
+            ("decode", "openssl base64 -d (the LF text)",
+             "openssl base64 -d -in %s" % shlex.quote(lf)),
             # What the pipe alone costs: the most any command can do through it.
             ("pipe", "cat (the CR LF text)", "cat %s" % shlex.quote(crlf)),
         ]
         results = {}
         for _ in range(args.runs):
-            for kind, name, command in commands:
+            for _, name, command in commands:
                 pinned = "taskset -c %s /usr/bin/time -f %%M -o %s %s" % (core, peak_file, command)
-                for where, script in (("/dev/null", pinned + " > /dev/null"),
-                                      ("pipe", pinned + " | taskset -c %s cat > /dev/null" % reader)):
+                piped = pinned + " | taskset -c %s cat > /dev/null" % reader
+                for where, script in (("/dev/null", pinned + " > /dev/null"), ("pipe", piped)):
                     results.setdefault((name, where), []).append(timed(script, peak_file))
             results.setdefault(("round trip", "pipe"), []).append(timed(
                 "cat %s | %s encode | %s decode | cmp - %s" % (q, vorn, vorn, q)))

@@ -121,7 +121,8 @@ class DecodeChunks(unittest.TestCase):
         before it: a start of the lenient output."""
         texts = sorted({text for text, _ in cases})
         wholes = {}
-        results = run_all([(mode, t) for t in texts for mode in (["decode"], ["decode", "--strict"])])
+        results = run_all([(mode, t) for t in texts
+                           for mode in (["decode"], ["decode", "--strict"])])
         for i, t in enumerate(texts):
             wholes[t] = (results[2 * i], results[2 * i + 1])
             self.assertEqual(results[2 * i][0], 0, results[2 * i][2])
@@ -214,7 +215,8 @@ class ConstantMemory(unittest.TestCase):
         os.makedirs(WORK, exist_ok=True)
         peaks = [os.path.join(WORK, "peak_encode"), os.path.join(WORK, "peak_decode")]
         script = ('head -c %d /dev/zero | %s -f %%M -o %s %s encode | %s -f %%M -o %s %s decode '
-                  '| cmp - <(head -c %d /dev/zero)' % (size, time, peaks[0], VORN, time, peaks[1], VORN, size))
+                  '| cmp - <(head -c %d /dev/zero)'
+                  % (size, time, peaks[0], VORN, time, peaks[1], VORN, size))
         p = subprocess.run(["bash", "-o", "pipefail", "-c", script], capture_output=True)
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
         for peak in peaks:

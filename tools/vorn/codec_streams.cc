@@ -11,9 +11,9 @@
 namespace vorn_tool {
 namespace {
 
-// Bytes a step when the command line does not say: large enough that the
-// calls and system calls cost little beside the coding, small enough that
-// the buffers stay in the processor's caches (see docs/cli.md for figures).
+// Bytes a step when the command line does not say: about 1 MB, where the
+// calls and system calls cost little beside the coding and the memory stays
+// small (from 64 KiB to 4 MiB the times differ by a few percent).
 constexpr std::size_t kEncodeChunk = kLineInput * 16384;  // 912 KiB
 constexpr std::size_t kDecodeChunk = std::size_t{1} << 20;
 
@@ -33,8 +33,9 @@ Outcome Encode(InputStream* in, OutputStream* out, const EncodeOptions& options,
   // Whole lines a step: the library's text of each chunk then ends in CR LF,
   // and the texts of the chunks one after the other are the text of the
   // whole input.
-  const std::size_t chunk =
-      options.chunk == 0 ? kEncodeChunk : std::max(kLineInput, options.chunk / kLineInput * kLineInput);
+  const std::size_t chunk = options.chunk == 0
+                                ? kEncodeChunk
+                                : std::max(kLineInput, options.chunk / kLineInput * kLineInput);
   std::optional<Rewrapper> wrapper;
   std::optional<IoBuffer> wrapped;
   if (options.wrap_given || options.lf) {
@@ -109,11 +110,11 @@ Outcome Decode(InputStream* in, OutputStream* out, const DecodeOptions& options,
   IoBuffer buffer(kCarryMost, chunk + kProbe);
   char* const chunk_start = buffer.data();
   std::size_t carried = 0;  // bytes before chunk_start from the chunk before
-  char* text = chunk_start;  // the text to decode: carried bytes, then the chunk
   bool ended = false;       // an "=" has ended the data
   for (;;) {
+    // The text to decode: the carried bytes, then the chunk.
+    char* const text = chunk_start - carried;
     std::size_t got = 0;
-    text = chunk_start - carried;
     if (!in->Fill(chunk_start, chunk, &got, error)) return Outcome::kBadInput;
     const bool last = got < chunk;
     if (check && (!check->Add(std::string_view(chunk_start, got), error) ||
