@@ -69,8 +69,7 @@ class EncodeChunks(unittest.TestCase):
                            for mode, size, chunk in cases])
         for (mode, size, chunk), (status, out, err) in zip(cases, results):
             with self.subTest(mode=mode, size=size, chunk=chunk):
-                self.assertEqual(status, 0, err)
-                self.assertEqual(out, wholes[(tuple(mode), size)])
+                assert_same(self, (status, out, err), (0, wholes[(tuple(mode), size)], b""))
 
     def test_sizes_around_chunk_edges(self):
         self.check([(["encode"] + mode, size, chunk)
@@ -114,11 +113,40 @@ def random_text(rng):
     return b"".join(rng.choices(pieces, weights, k=rng.randrange(1, 40)))
 
 
+def first_difference(a, b):
+    """Where two results (status, stdout, stderr) first differ, in words:
+    a diff of megabytes of output would take unittest minutes."""
+    for name, x, y in zip(("status", "stdout", "stderr"), a, b):
+        if x != y:
+            if isinstance(x, bytes):
+                at = next((i for i, (p, q) in enumerate(zip(x, y)) if p != q), min(len(x), len(y)))
+                return "%s differs at byte %d (lengths %d and %d): %r / %r" % (
+                    name, at, len(x), len(y), x[at:at + 16], y[at:at + 16])
+            return "%s %r and %r" % (name, x, y)
+    return None
+
+
+def assert_same(test, got, want):
+    difference = first_difference(got, want)
+    if difference:
+        test.fail(difference)
+
+
+def assert_same_strict(test, got, whole, lenient_out):
+    """A chunked decode --strict against the whole text's: the same status
+    and message, and the same bytes, but that a failure may have written the
+    output of the chunks before it, a start of the lenient output."""
+    if whole[0] == 0:
+        assert_same(test, got, whole)
+    else:
+        assert_same(test, (got[0], got[2]), (whole[0], whole[2]))
+        test.assertTrue(lenient_out.startswith(got[1]), "not a start of the lenient output")
+
+
 class DecodeChunks(unittest.TestCase):
     def check(self, cases):
         """cases: (text, chunk); decode and decode --strict against the whole
-        text. A strict failure may have written the output of the chunks
-        before it: a start of the lenient output."""
+        text."""
         texts = sorted({text for text, _ in cases})
         wholes = {}
         results = run_all([(mode, t) for t in texts
@@ -135,13 +163,8 @@ class DecodeChunks(unittest.TestCase):
             lenient, strict = wholes[text]
             got_lenient, got_strict = results[2 * i], results[2 * i + 1]
             with self.subTest(text=text, chunk=chunk):
-                self.assertEqual(got_lenient, lenient)
-                self.assertEqual(got_strict[0], strict[0])
-                self.assertEqual(got_strict[2], strict[2])
-                if strict[0] == 0:
-                    self.assertEqual(got_strict[1], strict[1])
-                else:
-                    self.assertTrue(lenient[1].startswith(got_strict[1]))
+                assert_same(self, got_lenient, lenient)
+                assert_same_strict(self, got_strict, strict, lenient[1])
 
     def test_library_texts_at_every_edge(self):
         texts = library_texts(random.Random(4))
@@ -157,6 +180,36 @@ class DecodeChunks(unittest.TestCase):
             text = random_text(rng)
             cases.append((text, rng.randrange(1, len(text) + 3)))
         self.check(cases)
+
+
+class DefaultChunks(unittest.TestCase):
+    """The tool's own chunk sizes, against one chunk of the whole input."""
+
+    def test_encode_and_decode(self):
+        data = random.Random(3).randbytes(2500000)
+        whole = ["--chunk", str(1 << 30)]
+        jobs = [(["encode"] + mode + extra, data) for mode in ENCODE_MODES for extra in ([], whole)]
+        results = run_all(jobs)
+        for i, mode in enumerate(ENCODE_MODES):
+            with self.subTest(mode=mode):
+                self.assertEqual(results[2 * i][0], 0, results[2 * i][2])
+                assert_same(self, results[2 * i], results[2 * i + 1])
+        text = results[0][1]
+        # The LF form, and a stray byte and an "=" passed over at a place no
+        # chunk edge favours (which --strict refuses there).
+        texts = [text, text.replace(b"\r\n", b"\n") + b"\n",
+                 text[:1500000] + b"\n=" + text[1500000:]]
+        jobs = [(["decode"] + mode + extra, t) for t in texts
+                for mode in ([], ["--strict"]) for extra in (whole, [])]
+        results = run_all(jobs)
+        for i in range(0, len(jobs), 4):
+            lenient, got_lenient, strict, got_strict = results[i:i + 4]
+            with self.subTest(text=i // 4):
+                assert_same(self, lenient, (0, data, b""))
+                assert_same(self, got_lenient, lenient)
+                assert_same_strict(self, got_strict, strict, lenient[1])
+        self.assertEqual(results[3][0], 0)
+        self.assertNotEqual(results[11][0], 0)
 
 
 class WriteErrors(unittest.TestCase):
