@@ -21,9 +21,7 @@ unsigned char* Base64Codec::PlaceAnew(std::size_t size, const void* input,
     result = Result();
     return nullptr;
   }
-  const std::size_t at = OffsetFor(input);
-  block.Expose(at, size);
-  return block.data() + at;
+  return PlaceAt(OffsetFor(input), size);
 }
 
 void Base64Codec::FreeRetired() noexcept {

@@ -53,14 +53,24 @@ struct Base64Codec {
   // processor takes a load for one that depends on a recent store. Input
   // that lies in the block cannot be overwritten while it is read: the
   // result then goes into a new block, and the old one is freed by Finish.
+  // The call counts for the kept block's rule once its result has a place.
   unsigned char* Place(std::size_t size, const void* input, std::size_t input_size) noexcept {
     if (block.Keeps(size + kPlacementRoom) && !block.Overlaps(input, input_size)) {
-      const std::size_t at = OffsetFor(input);
-      block.Expose(at, size);
-      return block.data() + at;
+      return PlaceAt(OffsetFor(input), size);
     }
     return PlaceAnew(size, input, input_size);
   }
+  unsigned char* PlaceAt(std::size_t at, std::size_t size) noexcept {
+    block.Expose(at, size);
+    block.Count(size + kPlacementRoom);
+    result.start_ = block.data() + at;
+    result.size_ = size;
+    return result.start_;
+  }
+  // Out of line, so that the usual call keeps few registers.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
   unsigned char* PlaceAnew(std::size_t size, const void* input, std::size_t input_size) noexcept;
   std::size_t OffsetFor(const void* input) const noexcept {
     constexpr std::uintptr_t kPage = 4096;
@@ -69,15 +79,11 @@ struct Base64Codec {
     return (target - reinterpret_cast<std::uintptr_t>(block.data())) & (kPage - 1);
   }
   // After a result of `written` bytes at out, of size bytes with the zeros
-  // after it: frees the block the input lay in, makes the zeros true and
-  // counts the call for the kept block's rule.
+  // after it: frees the block the input lay in and makes the zeros true.
   void Finish(unsigned char* out, std::size_t written, std::size_t size) noexcept {
     if (retired_ != nullptr) FreeRetired();
     const std::size_t at = static_cast<std::size_t>(out - block.data());
     block.ClearAfter(at + written, at + size);
-    block.Count(size + kPlacementRoom);
-    result.start_ = out;
-    result.size_ = size;
   }
   void FreeRetired() noexcept;
 
