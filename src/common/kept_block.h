@@ -101,11 +101,14 @@ class KeptBlock {
   // ends at `written` and that a host may read up to `end`, clearing only
   // what an earlier result wrote: the rest of the block is zero already.
   // After a long result, a run of short ones clears the bytes behind them
-  // once; a result that reaches as far as the one before clears nothing.
+  // once; a result that reaches as far as every one before it, or that
+  // lies where the last ones left zeros, clears nothing.
   void ClearAfter(std::size_t written, std::size_t end) noexcept {
     if (dirty_ <= written) {
       dirty_ = written;
       zero_from_ = zero_to_ = 0;
+    } else if (zero_from_ <= written && end <= zero_to_) {
+      zero_from_ = written;
     } else {
       ClearBehind(written, end);
     }
