@@ -18,9 +18,11 @@ void KeptBlock::Measure(std::size_t size) noexcept {
   const std::size_t quarter = size / kFactor;
   const std::size_t below_margin = size > kMargin ? size - kMargin : 0;
   small_below_ = quarter < below_margin ? quarter : below_margin;
-  budget_ = kSmallWork * size;
-  const std::uint64_t share = (budget_ + kSmallCalls - 1) / kSmallCalls;
-  least_ = share > kLeastCount ? share : kLeastCount;
+  // In steps: the budget, kSmallWork times the size in bytes, is the size;
+  // no call counts less than kLeastCount bytes or a kSmallCalls-th of it.
+  const std::size_t share = size / kSmallCalls + (size % kSmallCalls != 0);
+  constexpr std::size_t kLeastSteps = kLeastCount / kSmallWork;
+  least_ = share > kLeastSteps ? share : kLeastSteps;
 }
 
 bool KeptBlock::Fresh(std::size_t size) noexcept {
@@ -93,7 +95,6 @@ void KeptBlock::Reset() noexcept {
   zero_from_ = zero_to_ = 0;
   small_below_ = 0;
   least_ = 0;
-  budget_ = 0;
   counted_ = 0;
 }
 

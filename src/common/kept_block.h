@@ -36,9 +36,9 @@ class KeptBlock {
   // once its small calls have done many times the work of mapping it again.
   static constexpr std::size_t kFactor = 4;
   static constexpr std::size_t kMargin = 64 << 10;
-  static constexpr std::uint64_t kSmallWork = 16;
-  static constexpr std::uint64_t kLeastCount = 4096;
-  static constexpr std::uint64_t kSmallCalls = 65536;
+  static constexpr std::size_t kSmallWork = 16;
+  static constexpr std::size_t kLeastCount = 4096;
+  static constexpr std::size_t kSmallCalls = 65536;
 
   KeptBlock() = default;
   KeptBlock(const KeptBlock&) = delete;
@@ -59,14 +59,15 @@ class KeptBlock {
 
   // Whether a block is held that has room for `needed` bytes and that the
   // rule above keeps for the next call. Changes nothing.
-  bool Keeps(std::size_t needed) const noexcept { return needed <= size_ && counted_ < budget_; }
-  // Counts a call that is done and needed `needed` bytes of the block, for
-  // the rule above. The owner calls it once for each call it served.
+  bool Keeps(std::size_t needed) const noexcept { return needed <= size_ && counted_ < size_; }
+  // Counts a call that needed `needed` bytes of the block, for the rule
+  // above. The owner calls it once for each call it serves.
   void Count(std::size_t needed) noexcept {
     if (needed >= small_below_) {
       counted_ = 0;
     } else {
-      counted_ += needed > least_ ? needed : least_;
+      const std::size_t steps = needed / kSmallWork;
+      counted_ += steps > least_ ? steps : least_;
     }
   }
 
@@ -128,14 +129,14 @@ class KeptBlock {
   std::size_t dirty_ = 0;
   std::size_t zero_from_ = 0;
   std::size_t zero_to_ = 0;
-  // The rule: calls needing less than small_below_ bytes are small; each
-  // is counted as least_ bytes or more; the block is kept while what was
-  // counted since the last large call stays under budget_ (0 when no
-  // block is held).
+  // The rule, counted in steps of kSmallWork bytes, so that the budget is
+  // the block's size and every figure fits a size_t: calls needing less
+  // than small_below_ bytes are small; each is counted as least_ steps or
+  // more (its bytes rounded down to a step); the block is kept while what
+  // was counted since the last large call stays under size_.
   std::size_t small_below_ = 0;
-  std::uint64_t least_ = 0;
-  std::uint64_t budget_ = 0;
-  std::uint64_t counted_ = 0;
+  std::size_t least_ = 0;
+  std::size_t counted_ = 0;
 };
 
 }  // namespace vorn
