@@ -21,7 +21,7 @@ unsigned char* Base64Codec::PlaceAnew(std::size_t size, const void* input,
     result = Result();
     return nullptr;
   }
-  return PlaceAt(OffsetFor(input), size);
+  return PlaceAt(OffsetFor(input, size), size);
 }
 
 void Base64Codec::FreeRetired() noexcept {

@@ -48,15 +48,16 @@ struct Base64Codec {
  private:
   // Where a result of size bytes goes, or null when memory ran out (the
   // codec then holds nothing). Within its block the result starts half a
-  // page from the input's offset in a page, on a 64-byte boundary: the
-  // kernel's stores then stay clear of the 4 KiB distances at which a
-  // processor takes a load for one that depends on a recent store. Input
+  // page from the input's offset in a page, on a 64-byte boundary (see
+  // OffsetFor): the kernel's stores then stay clear of the 4 KiB distances
+  // at which a processor takes a load for one that depends on a recent
+  // store. Input
   // that lies in the block cannot be overwritten while it is read: the
   // result then goes into a new block, and the old one is freed by Finish.
   // The call counts for the kept block's rule once its result has a place.
   unsigned char* Place(std::size_t size, const void* input, std::size_t input_size) noexcept {
     if (block.Keeps(size + kPlacementRoom) && !block.Overlaps(input, input_size)) {
-      return PlaceAt(OffsetFor(input), size);
+      return PlaceAt(OffsetFor(input, size), size);
     }
     return PlaceAnew(size, input, input_size);
   }
@@ -72,10 +73,16 @@ struct Base64Codec {
   __attribute__((noinline))
 #endif
   unsigned char* PlaceAnew(std::size_t size, const void* input, std::size_t input_size) noexcept;
-  std::size_t OffsetFor(const void* input) const noexcept {
+  // A result shorter than a quarter page that would straddle two pages
+  // there ends at the first one's end instead, still a quarter page or more
+  // from the input: a store that crosses a page is slow too.
+  std::size_t OffsetFor(const void* input, std::size_t size) const noexcept {
     constexpr std::uintptr_t kPage = 4096;
     constexpr std::uintptr_t kLine = 64;
-    const std::uintptr_t target = (reinterpret_cast<std::uintptr_t>(input) + kPage / 2) & -kLine;
+    std::uintptr_t target = (reinterpret_cast<std::uintptr_t>(input) + kPage / 2) & -kLine;
+    if (size <= kPage / 4 - kLine && (target & (kPage - 1)) + size > kPage) {
+      target = ((target | (kPage - 1)) + 1 - size) & -kLine;
+    }
     return (target - reinterpret_cast<std::uintptr_t>(block.data())) & (kPage - 1);
   }
   // After a result of `written` bytes at out, of size bytes with the zeros

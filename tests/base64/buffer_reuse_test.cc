@@ -61,28 +61,41 @@ TEST(Base64Reuse, KeepsItsBlockWhileResultsFit) {
   EXPECT_TRUE(AllGivenBack(heap));
 }
 
-// Wherever the input lies, the result starts half a page from it modulo
-// 4 KiB, on a 64-byte boundary, so that the kernel's stores do not alias
-// its loads; the result reports what a host may read there.
+// Wherever the input lies, the result starts on a 64-byte boundary at
+// least a quarter page from it modulo 4 KiB, so that the kernel's stores do
+// not alias its loads, and a result shorter than a quarter page less a line
+// does not straddle two pages; the
+// result reports what a host may read there.
 TEST(Base64Reuse, PlacesTheResultApartFromTheInput) {
   Base64Codec codec;
   std::vector<unsigned char> data(3 * 4096, 0x3C);
   const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(data.data());
   const unsigned char* const page = data.data() + (4096 - (base & 4095));
-  for (const std::size_t offset : {0, 1, 63, 64, 2047, 2048, 2049, 4095}) {
+  const auto check = [](const void* in, const void* out, std::size_t visible) {
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(in) & 4095;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out);
+    const std::uintptr_t apart = ((at & 4095) - from) & 4095;
+    EXPECT_EQ(0u, at % 64);
+    EXPECT_GE(apart, 1024u);
+    EXPECT_LE(apart, 3072u);
+    if (visible <= 1024 - 64) {
+      EXPECT_LE((at & 4095) + visible, 4096u) << "straddles two pages";
+    }
+  };
+  for (std::size_t offset = 0; offset < 4096; offset += 16) {
     SCOPED_TRACE(offset);
     const unsigned char* in = page + offset;
-    const std::uintptr_t want = ((offset + 2048) & 4095) & ~std::uintptr_t{63};
     const char* text = codec.Encode(in, 300);
     ASSERT_NE(nullptr, text);
-    EXPECT_EQ(want, reinterpret_cast<std::uintptr_t>(text) & 4095);
     EXPECT_EQ(reinterpret_cast<const unsigned char*>(text), codec.result.data());
     EXPECT_EQ(EncodeSize(300), codec.result.size());
-    int32_t n = 400;
+    check(in, text, EncodeSize(300));
+    int32_t n = 1000;
     const unsigned char* bytes = codec.Decode(reinterpret_cast<const char*>(in), &n);
     ASSERT_NE(nullptr, bytes);
-    EXPECT_EQ(want, reinterpret_cast<std::uintptr_t>(bytes) & 4095);
-    EXPECT_EQ(401u, codec.result.size());
+    EXPECT_EQ(1001u, codec.result.size());
+    check(in, bytes, 1001);
+    if (HasFailure()) break;
   }
 }
 
