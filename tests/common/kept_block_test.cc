@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "base64/base64_codec.h"
 #include "common/kept_block_checks.h"
@@ -140,6 +146,30 @@ TEST(KeptBlock, FreshResizeReleaseAndFailures) {
   EXPECT_EQ(0u, block.size());
   EXPECT_TRUE(test_support::AllGivenBack(heap));
 }
+
+#if defined(__linux__)
+// A fresh block has each of its pages written once: a large one comes
+// straight from the system, where no page is mapped until it is touched,
+// and a masked store that reaches an unmapped page is slow at every call.
+TEST(KeptBlock, AFreshBlockHasEveryPageWritten) {
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 0);
+  KeptBlock block;
+  for (const std::size_t size : {std::size_t{40} << 20, std::size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(block.Fresh(size));
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(block.data()) &
+                                 ~static_cast<std::uintptr_t>(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block.data()) + size;
+    const std::size_t pages = (end - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(0, mincore(reinterpret_cast<void*>(first), end - first, resident.data()));
+    std::size_t missing = 0;
+    for (unsigned char r : resident) missing += (r & 1) == 0;
+    EXPECT_EQ(0u, missing) << "of " << pages << " pages";
+  }
+}
+#endif
 
 // Results of changing lengths, each written full of nonzero bytes: after
 // ClearAfter a host sees zeros from each result's end up to its end, also
