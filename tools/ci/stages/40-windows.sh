@@ -3,11 +3,7 @@
 # the DLL's own tests (tests/windows).
 source "$(dirname "$0")/../lib.sh"
 ensure_i386
-# Only the -posix compilers are used (see cmake/MinGW-w64.cmake); clang,
-# lld and llvm build and link the host that tests VORN_Utils.lib as Visual
-# Studio links it.
-ensure_packages cmake googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-  mingw-w64-i686-dev clang lld llvm
+ensure_windows_build_packages i686
 # Wine as Debian means it to be installed, its recommended libraries with it.
 ensure_packages --with-recommends wine wine32:i386
 
