@@ -176,6 +176,8 @@ void VornDecode(benchmark::State& state, const vorn::base64::Kernel* kernel, int
 #if defined(VORN_BENCH_PLAIN)
 VORN_TARGET_BEGIN("avx2")
 }  // namespace
+// The kernels' lane types and steps, compiled here for the plain loops.
+#define VORN_KERNEL plain_avx2
 #include "base64/arch/x86_shared/ymm.h"
 #include "base64/arch/x86_shared/steps.h"
 namespace {
@@ -185,7 +187,7 @@ namespace {
 // (the first from two 16-byte ones); the last groups and the padding as the
 // library writes them.
 std::size_t PlainEncode(const unsigned char* in, std::size_t n, unsigned char* out) {
-  using namespace vorn::base64::x86;
+  using namespace vorn::base64::plain_avx2;
   unsigned char* const start = out;
   std::size_t done = 0;
   if (n >= 28) {
@@ -205,7 +207,7 @@ std::size_t PlainEncode(const unsigned char* in, std::size_t n, unsigned char* o
 // bytes a step, stored as 32 (the buffer has room), while the block is all
 // alphabet characters; the rest by the library's rules.
 std::size_t PlainDecode(const unsigned char* in, std::size_t n, unsigned char* out) {
-  using namespace vorn::base64::x86;
+  using namespace vorn::base64::plain_avx2;
   std::size_t pos = 0;
   unsigned char* const start = out;
   for (; n - pos >= 32; pos += 32, out += 24) {
@@ -411,6 +413,69 @@ void Libb64Decode(benchmark::State& state, int form) {
 }
 #endif
 
+// Small calls: what a call costs beside the kernel's work, at 0 to 1024
+// bytes of data. `small/vorn` is one codec called again and again with the
+// same bytes, as a host does; the anchors encode into a buffer they are
+// given, without line breaks (none of these sizes but 1024 has one).
+constexpr std::size_t kSmallSizes[] = {0, 16, 64, 256, 1024};
+using SmallEncoder = std::size_t (*)(const unsigned char*, std::size_t, unsigned char*);
+
+void SmallVorn(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto& data = Data(kSizes[0]);
+  vorn::Base64Codec codec;
+  codec.Encode(data.data(), static_cast<int32_t>(n));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(codec.Encode(data.data(), static_cast<int32_t>(n)));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SmallAnchor(benchmark::State& state, SmallEncoder encode) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto& data = Data(kSizes[0]);
+  std::vector<unsigned char> out(2 * kSizes[0] + 64);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(encode(data.data(), n, out.data()));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SmallSizes(benchmark::internal::Benchmark* b) {
+  for (std::size_t n : kSmallSizes) b->Arg(static_cast<int64_t>(n));
+}
+
+void RegisterSmallCalls() {
+  benchmark::RegisterBenchmark("small/vorn", SmallVorn)->Apply(SmallSizes);
+#if defined(VORN_BENCH_PLAIN)
+  if (vorn::base64::FindKernel("avx2") != nullptr) {
+    benchmark::RegisterBenchmark("small/plain_avx2", SmallAnchor, PlainEncode)->Apply(SmallSizes);
+  }
+#endif
+#if defined(VORN_BENCH_OPENSSL)
+  benchmark::RegisterBenchmark("small/EVP_EncodeBlock", SmallAnchor,
+                               +[](const unsigned char* in, std::size_t n, unsigned char* out) {
+                                 return static_cast<std::size_t>(
+                                     EVP_EncodeBlock(out, in, static_cast<int>(n)));
+                               })
+      ->Apply(SmallSizes);
+#endif
+#if defined(VORN_BENCH_LIBB64)
+  benchmark::RegisterBenchmark(
+      "small/libb64", SmallAnchor,
+      +[](const unsigned char* in, std::size_t n, unsigned char* out) {
+        base64_encodestate s;
+        base64_init_encodestate(&s);
+        char* text = reinterpret_cast<char*>(out);
+        int len = base64_encode_block(reinterpret_cast<const char*>(in), static_cast<int>(n), text,
+                                      &s);
+        len += base64_encode_blockend(text + len, &s);
+        return static_cast<std::size_t>(len);
+      })
+      ->Apply(SmallSizes);
+#endif
+}
+
 // The machine's limits: copying and scanning the bytes each side reads.
 void Memcpy(benchmark::State& state, bool text) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
@@ -498,6 +563,7 @@ int RegisterAll() {
   }
   benchmark::RegisterBenchmark("decode/memcpy", Memcpy, true)->Apply(Sizes);
   benchmark::RegisterBenchmark("decode/memchr", Memchr, true)->Apply(Sizes);
+  RegisterSmallCalls();
   return count;
 }
 

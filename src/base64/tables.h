@@ -1,4 +1,8 @@
-// Tables, and the encoding of one group, shared by the Base64 kernels.
+// Tables, and the encoding of one group, shared by the Base64 kernels and
+// the scalar rules. Everything here has internal linkage: each kernel's
+// source may include it inside its target region (arch/kernel_namespace.h),
+// and its copy of EncodeGroup, compiled for that instruction set, is then
+// its own and never the one the scalar rules call.
 #ifndef VORN_BASE64_TABLES_H_
 #define VORN_BASE64_TABLES_H_
 
@@ -6,19 +10,20 @@
 
 namespace vorn {
 namespace base64 {
+namespace {
 
-inline constexpr char kAlphabet[] =
+constexpr char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-inline constexpr unsigned char kPad = '=';
+constexpr unsigned char kPad = '=';
 // Decoding table entry of every byte outside the alphabet.
-inline constexpr unsigned char kSkip = 0x82;
+constexpr unsigned char kSkip = 0x82;
 
 // 57 input bytes make one line of 76 characters and CR LF.
-inline constexpr int kGroupsPerLine = 19;
-inline constexpr unsigned kLineInput = 3 * kGroupsPerLine;
-inline constexpr unsigned kLineChars = 4 * kGroupsPerLine;
-inline constexpr unsigned char kLineBreak[2] = {'\r', '\n'};
-inline constexpr unsigned kLineOutput = kLineChars + sizeof kLineBreak;
+constexpr int kGroupsPerLine = 19;
+constexpr unsigned kLineInput = 3 * kGroupsPerLine;
+constexpr unsigned kLineChars = 4 * kGroupsPerLine;
+constexpr unsigned char kLineBreak[2] = {'\r', '\n'};
+constexpr unsigned kLineOutput = kLineChars + sizeof kLineBreak;
 
 // One group of three bytes into four characters; returns the end of them.
 inline unsigned char* EncodeGroup(const unsigned char* in, unsigned char* out) noexcept {
@@ -50,7 +55,7 @@ struct DecodeTable {
         static_cast<unsigned char>(i);
   }
 };
-inline constexpr DecodeTable kDecode;
+constexpr DecodeTable kDecode;
 
 // For each 8-bit mask of kept bytes: the shuffle that moves the kept bytes of
 // 8 to the front, in order, and how many there are.
@@ -70,8 +75,9 @@ struct CompressTable {
     }
   }
 };
-inline constexpr CompressTable kCompress;
+constexpr CompressTable kCompress;
 
+}  // namespace
 }  // namespace base64
 }  // namespace vorn
 

@@ -16,6 +16,7 @@
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
 #include "base64/transcode.h"
+#include "common/cpu.h"
 #include "support/base64_kernels.h"
 #include "support/random_bytes.h"
 #include "support/test_heap.h"
@@ -32,7 +33,7 @@ using test_support::TestHeap;
 struct Outcome {
   bool null = true;
   int32_t length = 0;
-  std::string block;  // the whole buffer, as many bytes as were allocated
+  std::string block;  // the result and the zeros after it, all a host may read
   bool operator==(const Outcome& o) const {
     return null == o.null && length == o.length && block == o.block;
   }
@@ -43,12 +44,12 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
             << o.length;
 }
 
-Outcome Observe(const TestHeap& heap, const void* p, int32_t length) {
+Outcome Observe(const Base64Codec& codec, const void* p, int32_t length) {
   Outcome o;
   o.null = p == nullptr;
   o.length = length;
   if (p != nullptr) {
-    o.block.assign(static_cast<const char*>(p), heap.BlockSize(p));
+    o.block.assign(static_cast<const char*>(p), codec.result.size());
   }
   return o;
 }
@@ -69,11 +70,11 @@ class CodecPair {
     Outcome want, got;
     {
       ScopedKernel k(&base64::kScalarKernel);
-      want = Observe(heap_, scalar_.Encode(p, n), -1);
+      want = Observe(scalar_, scalar_.Encode(p, n), -1);
     }
     {
       ScopedKernel k(kernel_);
-      got = Observe(heap_, fast_.Encode(p, n), -1);
+      got = Observe(fast_, fast_.Encode(p, n), -1);
     }
     if (want == got) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "encode of " << n << " bytes: the scalar kernel gave "
@@ -89,13 +90,13 @@ class CodecPair {
       ScopedKernel k(&base64::kScalarKernel);
       int32_t n = length;
       const unsigned char* r = scalar_.Decode(p, &n);
-      want = Observe(heap_, r, n);
+      want = Observe(scalar_, r, n);
     }
     {
       ScopedKernel k(kernel_);
       int32_t n = length;
       const unsigned char* r = fast_.Decode(p, &n);
-      got = Observe(heap_, r, n);
+      got = Observe(fast_, r, n);
     }
     if (want == got) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "decode of " << length << " bytes of \""
@@ -439,6 +440,43 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
   EXPECT_STREQ("neon", base64::ActiveKernel().name) << "every aarch64 processor has NEON";
 #endif
 }
+
+// A kernel is chosen, or forced, only where the processor has everything its
+// record needs; a record that this machine cannot run is never used.
+TEST(Base64KernelChoice, OnlyKernelsThisMachineRuns) {
+  ScopedKernel automatic(nullptr);
+  int count = 0;
+  const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(0u, kernels[i]->needs & ~cpu::Detected()) << kernels[i]->name;
+  }
+  const base64::Kernel* const best = &base64::ActiveKernel();
+  // A record that is not one of SupportedKernels.
+  const base64::Kernel stranger = {"avx2", 0, best->encode, best->decode_lines, best->compact,
+                                   best->pack};
+  EXPECT_EQ(nullptr, base64::ForceKernel(&stranger));
+  EXPECT_EQ(best, &base64::ActiveKernel()) << "the automatic choice stays";
+  for (const base64::Kernel* k :
+       {base64::kSsse3Kernel, base64::kAvx2Kernel, base64::kAvx512Kernel, base64::kNeonKernel}) {
+    if (k == nullptr || (k->needs & ~cpu::Detected()) == 0) continue;
+    base64::ForceKernel(k);
+    EXPECT_EQ(best, &base64::ActiveKernel()) << k->name << " is not forced on this machine";
+  }
+}
+
+// What a target string of the kernels needs, with what each of its names
+// implies: a missing implication would let a kernel run where an
+// instruction it was compiled with is absent.
+static_assert(cpu::TargetNeeds("ssse3") == (cpu::kSse2 | cpu::kSsse3), "");
+static_assert(cpu::TargetNeeds("avx2") == (cpu::kSse2 | cpu::kSsse3 | cpu::kAvx2), "");
+static_assert(cpu::TargetNeeds("avx512vbmi,popcnt") ==
+                  (cpu::TargetNeeds("avx2") | cpu::kAvx512F | cpu::kAvx512Bw |
+                   cpu::kAvx512Vbmi | cpu::kPopcnt),
+              "");
+static_assert(cpu::TargetNeeds("avx512vl,avx512vbmi2") ==
+                  (cpu::TargetNeeds("avx512bw") | cpu::kAvx512Vl | cpu::kAvx512Vbmi2),
+              "");
+static_assert(cpu::TargetNeeds("") == 0, "");
 
 // Says which kernels this run holds to the scalar one, and is skipped,
 // naming them, when the build has a kernel that this machine cannot run.

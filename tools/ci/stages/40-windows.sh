@@ -14,6 +14,9 @@ ensure_packages --with-recommends wine wine32:i386
 # stack that a host may call with, and runs code that the optimiser would
 # have folded away.
 run_wine_preset mingw32 win32
+# The DLL's AVX-512 kernel reloads no mask from stores to the stack.
+tools/check_mask_loads.sh \
+  build/mingw32/CMakeFiles/vorn_core.dir/src/base64/arch/avx512/avx512_codec.cc.obj
 share_wine_prefix mingw32 mingw32-debug
 run_wine_preset mingw32-debug win32
 

@@ -7,8 +7,13 @@
 // tests/windows/check_no_aligned_ymm.cmake checks the built DLL for aligned
 // ones, in the release and the -O0 build.
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
+
+#define VORN_KERNEL avx2
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "avx2"
 
 #include <immintrin.h>
 
@@ -17,13 +22,13 @@
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
-VORN_TARGET_BEGIN("avx2")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 #include "base64/arch/x86_shared/ymm.h"
 #include "base64/arch/x86_shared/steps.h"
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace avx2 {
 namespace {
 
 // Encode steps (simd::EncodeLayout). A line is 19 groups: 0-7 and 8-15
@@ -178,25 +183,18 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
-constexpr Kernel kKernel = {"avx2", simd::EncodeWith<EncodeSteps>,
-                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
+constexpr Kernel kKernel = {"avx2", cpu::TargetNeeds(VORN_KERNEL_TARGET),
+                             simd::EncodeWith<EncodeSteps>, simd::DecodeWith<DecodeSteps>, Compact,
+                             Pack};
 
 }  // namespace
-}  // namespace x86
+}  // namespace avx2
 
-const Kernel* const kAvx2Kernel = &x86::kKernel;
+const Kernel* const kAvx2Kernel = &avx2::kKernel;
 
 }  // namespace base64
 }  // namespace vorn
 
 VORN_TARGET_END()
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kAvx2Kernel = nullptr;
-}  // namespace base64
-}  // namespace vorn
 
 #endif

@@ -1,8 +1,13 @@
 // SSSE3 kernel: the shared steps on 16 bytes at a time. Built without
 // -mssse3 (see target.h).
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
+
+#define VORN_KERNEL ssse3
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "ssse3"
 
 #include <immintrin.h>
 
@@ -11,12 +16,12 @@
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
-VORN_TARGET_BEGIN("ssse3")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 #include "base64/arch/x86_shared/steps.h"
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace ssse3 {
 namespace {
 
 // Encode steps (simd::EncodeLayout): four groups a step from 16-byte
@@ -84,25 +89,18 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return simd::PackRest<Xmm>(values, count, out);
 }
 
-constexpr Kernel kKernel = {"ssse3", simd::EncodeWith<EncodeSteps>,
-                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
+constexpr Kernel kKernel = {"ssse3", cpu::TargetNeeds(VORN_KERNEL_TARGET),
+                             simd::EncodeWith<EncodeSteps>, simd::DecodeWith<DecodeSteps>, Compact,
+                             Pack};
 
 }  // namespace
-}  // namespace x86
+}  // namespace ssse3
 
-const Kernel* const kSsse3Kernel = &x86::kKernel;
+const Kernel* const kSsse3Kernel = &ssse3::kKernel;
 
 }  // namespace base64
 }  // namespace vorn
 
 VORN_TARGET_END()
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kSsse3Kernel = nullptr;
-}  // namespace base64
-}  // namespace vorn
 
 #endif
