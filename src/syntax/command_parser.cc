@@ -30,7 +30,7 @@ const char* Advance(const char* from, std::size_t count) noexcept {
 // *equals when the "=" was found.
 template <typename Scan>
 const char* ExpressionEnd(const char* p, const char* end, const char** equals) noexcept {
-  const char* at[3];
+  const char* at[3] = {};
   const int found = Scan::Triple(p, Span(p, end), delim::kEquals, delim::kQuote, at);
   *equals = found >= 1 ? at[0] : nullptr;
   return found == 3 ? at[2] + 1 : nullptr;
@@ -146,7 +146,7 @@ struct Split {
     }
     // One bound for all three searches: expression + length.
     const std::size_t max = length > 0 ? static_cast<std::size_t>(length) : 0;
-    const char* at[3];
+    const char* at[3] = {};
     const int found = Scan::Triple(expression, max, delim::kEquals, delim::kQuote, at);
     if (found == 0) return VORN_ERR_SHAPE;
     *name = expression;
@@ -220,11 +220,8 @@ int32_t CommandParser::SetContent(const char* data, int32_t length) noexcept {
   }
 
 VORN_PARSER_WITH(Plain, )
-#if VORN_SCAN_HAVE_SSE2
-VORN_PARSER_WITH(Sse2, VORN_SCAN_WITH_SSE2)
-#endif
-#if VORN_SCAN_HAVE_NEON
-VORN_PARSER_WITH(Neon, )
+#if VORN_SCAN_HAVE_LANES
+VORN_PARSER_WITH(Blocks, VORN_SCAN_WITH_BLOCKS)
 #endif
 
 #undef VORN_PARSER_WITH
