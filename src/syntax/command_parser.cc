@@ -24,13 +24,22 @@ const char* Advance(const char* from, std::size_t count) noexcept {
   return reinterpret_cast<const char*>(start + (count < room ? count : room));
 }
 
+// The searches set at[i] for each i below the count they return, and only
+// those are read below. GCC cannot always tie the two (32-bit x86 code at
+// -O1), while clearing at[] before each search costs about 1 ns of the 25
+// an expression takes in the 32-bit parse walk.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // One expression from p: the first "=", then the first quotation mark after
 // it, then the first after that; all before end. Returns the byte after the
 // second quotation mark, or null when one of the three is missing. Sets
 // *equals when the "=" was found.
 template <typename Scan>
 const char* ExpressionEnd(const char* p, const char* end, const char** equals) noexcept {
-  const char* at[3] = {};
+  const char* at[3];
   const int found = Scan::Triple(p, Span(p, end), delim::kEquals, delim::kQuote, at);
   *equals = found >= 1 ? at[0] : nullptr;
   return found == 3 ? at[2] + 1 : nullptr;
@@ -146,7 +155,7 @@ struct Split {
     }
     // One bound for all three searches: expression + length.
     const std::size_t max = length > 0 ? static_cast<std::size_t>(length) : 0;
-    const char* at[3] = {};
+    const char* at[3];
     const int found = Scan::Triple(expression, max, delim::kEquals, delim::kQuote, at);
     if (found == 0) return VORN_ERR_SHAPE;
     *name = expression;
@@ -158,6 +167,10 @@ struct Split {
     return VORN_OK;
   }
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/cpu.h"
 #include "syntax/block_reads.h"
 #include "syntax/scan_lanes.h"
 
@@ -87,13 +86,12 @@ VORN_SCAN_LANES typename L::Mask From(std::uintptr_t skip) noexcept {
   return ~typename L::Mask{0} << (L::kStride * skip);
 }
 
-// The byte a mask has first; the mask is not 0.
-template <typename L>
-VORN_SCAN_LANES unsigned First(typename L::Mask mask) noexcept {
-  return (sizeof mask > sizeof(unsigned) ? static_cast<unsigned>(__builtin_ctzll(mask))
-                                         : static_cast<unsigned>(__builtin_ctz(
-                                               static_cast<unsigned>(mask)))) /
-         L::kStride;
+// The lowest bit set in a mask that is not 0.
+VORN_SCAN_LANES unsigned LowestBit(uint32_t mask) noexcept {
+  return static_cast<unsigned>(__builtin_ctz(mask));
+}
+VORN_SCAN_LANES unsigned LowestBit(uint64_t mask) noexcept {
+  return static_cast<unsigned>(__builtin_ctzll(mask));
 }
 
 // The block after the one at block, and in *live the mask of its bytes not
@@ -127,7 +125,7 @@ VORN_SCAN_LANES const char* FindBefore(const char* from, std::size_t max, char c
   for (;;) {
     const typename L::Mask hits = L::Hits(L::Load(block), wanted) & live;
     if (hits != 0) {
-      const std::uintptr_t at = block + First<L>(hits);
+      const std::uintptr_t at = block + LowestBit(hits) / L::kStride;
       const char* p = from + (at - address);
       return at < bound && *p == c ? p : nullptr;
     }
@@ -136,11 +134,26 @@ VORN_SCAN_LANES const char* FindBefore(const char* from, std::size_t max, char c
   }
 }
 
+// A step of the search below: unless a stop comes first, the first of hits
+// is the delimiter wanted, stored in *at; live is left with the bytes after
+// it. The block starts at from + skip (modulo the address space: a first
+// block may start before from, and a live byte never does).
+template <typename L>
+VORN_SCAN_LANES bool Take(typename L::Mask hits, typename L::Mask stop, const char* from,
+                          std::uintptr_t skip, const char** at,
+                          typename L::Mask* live) noexcept {
+  using Mask = typename L::Mask;
+  const unsigned bit = LowestBit(hits);
+  if (((stop >> bit) & 1) != 0) return false;
+  *at = from + (skip + bit / L::kStride);
+  // The bits of the bytes after it: bit is the first of its byte's.
+  *live = (~Mask{1} << bit) << (L::kStride - 1);
+  return true;
+}
+
 // FindTriplePlain in the same blocks: the three delimiters of a short
 // expression usually lie in one or two of them, and are taken one after
-// the other from the masks of a block, lowest byte first, without a loop.
-// In each block only the bytes before the first stop (a NUL, or the bound)
-// count: `open` has one bit for each of them.
+// the other from the masks of a block, without a loop.
 template <typename L>
 VORN_SCAN_LANES int FindTriple(const char* from, std::size_t max, char c1, char c2,
                                const char** at) noexcept {
@@ -155,33 +168,25 @@ VORN_SCAN_LANES int FindTriple(const char* from, std::size_t max, char c1, char 
   int found = 0;
   for (;;) {
     const typename L::Bytes bytes = L::Load(block);
+    // A NUL, or a byte at or past the bound, ends the search.
     Mask stop = L::Zeros(bytes);
     if (bound - block < 16) stop |= From<L>(bound - block);
-    stop &= live;
-    const Mask open = live & ((stop & (0 - stop)) - 1) & L::kEachByte;
-    Mask twos = L::Equal(bytes, then) & open;
-    // Offset of the block from `from` (modulo the address space: a first
-    // block may start before from, and a byte found never does).
+    const Mask twos = L::Equal(bytes, then) | stop;
     const std::uintptr_t skip = block - address;
     if (found == 0) {
-      const Mask ones = L::Equal(bytes, first) & open;
-      if (ones != 0) {
-        const Mask one = ones & (0 - ones);
-        at[0] = from + (skip + First<L>(one));
-        twos &= 0 - (one << 1);  // only those after it
+      const Mask hits = (L::Equal(bytes, first) | stop) & live;
+      if (hits != 0) {
+        if (!Take<L>(hits, stop, from, skip, &at[0], &live)) return 0;
         found = 1;
       }
     }
-    if (found == 1 && twos != 0) {
-      at[1] = from + (skip + First<L>(twos));
-      twos &= twos - 1;
+    if (found == 1 && (twos & live) != 0) {
+      if (!Take<L>(twos & live, stop, from, skip, &at[1], &live)) return 1;
       found = 2;
     }
-    if (found == 2 && twos != 0) {
-      at[2] = from + (skip + First<L>(twos));
-      return 3;
+    if (found == 2 && (twos & live) != 0) {
+      return Take<L>(twos & live, stop, from, skip, &at[2], &live) ? 3 : 2;
     }
-    if (stop != 0) return found;
     block = NextBlock<L>(block, bound, found == 0 ? first : then, &live);
     if (block == 0) return found;
   }
@@ -193,21 +198,10 @@ using Lanes = Sse2Lanes;
 using Lanes = NeonLanes;
 #endif
 
-// Run only by functions marked VORN_SCAN_WITH_BLOCKS (below), into which
-// the searches are inlined also where the build does not assume SSE2.
+// Run where BlockReads() (block_reads.h), and only by functions marked
+// VORN_SCAN_WITH_BLOCKS (below), into which the searches are inlined also
+// where the build does not assume SSE2.
 using Blocks = Searches<FindBefore<Lanes>, FindTriple<Lanes>>;
-
-// Whether the parser runs the Blocks pair: where block reads are allowed
-// (block_reads.h) and the processor has the lanes (every x86-64 and every
-// aarch64 processor has; a 32-bit x86 one may not, or a test may have
-// hidden SSE2 with cpu::HideFeatures).
-inline bool BlocksChosen() noexcept {
-#if VORN_SCAN_HAVE_SSE2 && !defined(__SSE2__)
-  return BlockReads() && cpu::Has(cpu::kSse2);
-#else
-  return BlockReads();
-#endif
-}
 
 // Marks a function that runs the Blocks pair. Where the build does not
 // assume the lanes' instruction set, it is compiled for it, with every
@@ -237,7 +231,7 @@ __attribute__((noinline)) auto WithPlain(Args... args) noexcept {
 template <typename Op, typename... Args>
 inline auto WithChosen(Args... args) noexcept {
 #if VORN_SCAN_HAVE_LANES
-  if (BlocksChosen()) return WithBlocks<Op>(args...);
+  if (BlockReads()) return WithBlocks<Op>(args...);
   return WithPlain<Op>(args...);
 #else
   return Op::template Run<Plain>(args...);

@@ -7,7 +7,6 @@
 //   L::Mask, L::kStride      a mask with kStride bits for each byte: the
 //                            bits of byte i are bits kStride*i and up;
 //                            a comparison sets all of them, or none
-//   L::kEachByte             the lowest bit of each byte's bits
 //   L::Splat(c)              c in every byte
 //   L::Load(p)               the sixteen bytes at p, aligned or not
 //   L::Equal(bytes, wanted)  the mask of the bytes equal to wanted's
@@ -62,7 +61,6 @@ struct Sse2Lanes {
   using Bytes = __m128i;
   using Mask = uint32_t;
   static constexpr unsigned kStride = 1;
-  static constexpr Mask kEachByte = 0xFFFFu;
 
   VORN_SCAN_LANES static Bytes Splat(char c) noexcept { return _mm_set1_epi8(c); }
   VORN_SCAN_LANES static Bytes Load(std::uintptr_t p) noexcept {
@@ -105,7 +103,6 @@ struct NeonLanes {
   using Bytes = uint8x16_t;
   using Mask = uint64_t;
   static constexpr unsigned kStride = 4;
-  static constexpr Mask kEachByte = 0x1111111111111111u;
 
   VORN_SCAN_LANES static Mask Nibbles(uint8x16_t v) noexcept {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(v), 4)), 0);
