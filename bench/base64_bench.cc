@@ -132,6 +132,8 @@ void VornDecode(benchmark::State& state, const vorn::base64::Kernel* kernel) {
 #if defined(VORN_BENCH_PLAIN)
 VORN_TARGET_BEGIN("avx2")
 }  // namespace
+// The kernels' lane types and steps, compiled here for the plain loops.
+#define VORN_KERNEL plain_avx2
 #include "base64/arch/x86_shared/ymm.h"
 #include "base64/arch/x86_shared/steps.h"
 namespace {
@@ -141,7 +143,7 @@ namespace {
 // (the first from two 16-byte ones); the last groups and the padding as the
 // library writes them.
 std::size_t PlainEncode(const unsigned char* in, std::size_t n, unsigned char* out) {
-  using namespace vorn::base64::x86;
+  using namespace vorn::base64::plain_avx2;
   unsigned char* const start = out;
   std::size_t done = 0;
   if (n >= 28) {
@@ -161,7 +163,7 @@ std::size_t PlainEncode(const unsigned char* in, std::size_t n, unsigned char* o
 // bytes a step, stored as 32 (the buffer has room), while the block is all
 // alphabet characters; the rest by the library's rules.
 std::size_t PlainDecode(const unsigned char* in, std::size_t n, unsigned char* out) {
-  using namespace vorn::base64::x86;
+  using namespace vorn::base64::plain_avx2;
   std::size_t pos = 0;
   unsigned char* const start = out;
   for (; n - pos >= 32; pos += 32, out += 24) {

@@ -32,14 +32,14 @@ endfunction()
 
 # vorn_write_export_files(DEF DIR): writes into DIR what the build takes
 # from the list (each file only when its text changes):
-#   VORN_Utils-x64.def   plain names at the same ordinals, for x64 Windows
+#   VORN_Utils-x64.def   plain names at the same ordinals, for x64 and ARM64 Windows
 #   VORN_Utils.map       the Linux version script: the names, nothing else
 #   exports_table.inc    {"NAME", ORDINAL, BYTES}, lines for the tests
 function(vorn_write_export_files def dir)
   vorn_read_exports(${def})
   string(CONCAT x64
     "; Written from src/library/VORN_Utils.def: the same names and\n"
-    "; ordinals, undecorated (x64 has one calling convention).\n"
+    "; ordinals, undecorated (x64 and ARM64 have one calling convention).\n"
     "LIBRARY VORN_Utils.dll\nEXPORTS\n")
   set(map "{\n  global:\n")
   set(table "")

@@ -38,12 +38,14 @@ install(FILES
   DESTINATION ${VORN_INSTALL_CMAKEDIR} COMPONENT development)
 # Windows keeps both widths in one tree, each package in lib/<arch>/, where
 # find_package does not look: cmake/ at the top, where it looks first,
-# picks the consumer's width. Both builds install the same two files.
+# picks the consumer's width. Every build installs the same three files.
 if(WIN32 AND CMAKE_INSTALL_LIBDIR STREQUAL "lib/${VORN_WINDOWS_ARCH}")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/VORN_UtilsWidthConfigVersion.cmake.in
     ${PROJECT_BINARY_DIR}/width/VORN_UtilsConfigVersion.cmake @ONLY)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/VORN_UtilsWidthConfig.cmake
     DESTINATION cmake RENAME VORN_UtilsConfig.cmake COMPONENT development)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/VORN_UtilsWidthArch.cmake
+    DESTINATION cmake COMPONENT development)
   install(FILES ${PROJECT_BINARY_DIR}/width/VORN_UtilsConfigVersion.cmake
     DESTINATION cmake COMPONENT development)
 endif()

@@ -8,12 +8,8 @@
 # be installed beside gcc-multilib, which the 32-bit builds need.
 set(CMAKE_SYSTEM_NAME Linux)
 
-find_program(VORN_CROSS_CLANG NAMES clang clang-14 clang-15 REQUIRED)
-find_program(VORN_CROSS_CLANGXX NAMES clang++ clang++-14 clang++-15 REQUIRED)
-set(CMAKE_C_COMPILER ${VORN_CROSS_CLANG})
-set(CMAKE_CXX_COMPILER ${VORN_CROSS_CLANGXX})
-set(CMAKE_C_COMPILER_TARGET ${VORN_CROSS_TRIPLE})
-set(CMAKE_CXX_COMPILER_TARGET ${VORN_CROSS_TRIPLE})
+set(VORN_CLANG_TARGET ${VORN_CROSS_TRIPLE})
+include(${CMAKE_CURRENT_LIST_DIR}/ClangTarget.cmake)
 foreach(tool AR RANLIB NM OBJDUMP OBJCOPY STRIP READELF)
   string(TOLOWER ${tool} name)
   set(CMAKE_${tool} /usr/bin/${VORN_CROSS_TRIPLE}-${name} CACHE FILEPATH "")

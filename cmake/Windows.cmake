@@ -1,30 +1,47 @@
-# The Windows side of VORN_Utils: VORN_Utils.dll (x86 or x64) with its
+# The Windows side of VORN_Utils: VORN_Utils.dll (x86, x64 or ARM64) with its
 # export table, version resource and import libraries. Included by the
 # top-level CMakeLists.txt after the VORN_Utils target is defined and the
 # export files are written (cmake/Exports.cmake).
 enable_language(RC)
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+# The target's architecture, as its compiler sees it (the pointer size
+# alone would call ARM64 x64): x86, x64 or arm64 names the folders, and
+# llvm-dlltool writes the import library for that machine.
+include(CheckSourceCompiles)
+check_source_compiles(C [[
+#if !defined(__aarch64__) && !defined(_M_ARM64)
+#error not ARM64
+#endif
+int vorn_arm64;]] VORN_WINDOWS_ARM64)
+if(VORN_WINDOWS_ARM64)
+  set(VORN_WINDOWS_ARCH arm64)
+  set(vorn_llvm_machine arm64)
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VORN_WINDOWS_ARCH x64)
-  # x64 names carry no decoration: the same names and ordinals, plain.
-  set(vorn_def ${VORN_EXPORTS_DIR}/VORN_Utils-x64.def)
   set(vorn_llvm_machine i386:x86-64)
 else()
   set(VORN_WINDOWS_ARCH x86)
-  set(vorn_def ${VORN_EXPORTS_DEF})
   set(vorn_llvm_machine i386)
+endif()
+# x86 alone decorates the names (the standard call convention); on x64 and
+# ARM64 the same names and ordinals are plain.
+if(VORN_WINDOWS_ARCH STREQUAL x86)
+  set(vorn_def ${VORN_EXPORTS_DEF})
+else()
+  set(vorn_def ${VORN_EXPORTS_DIR}/VORN_Utils-x64.def)
 endif()
 
 # Installed as Windows developers keep both widths side by side: the DLL in
-# bin/x86/ or bin/x64/, the import libraries and the rest of lib/ in
-# lib/x86/ or lib/x64/ (the Windows zip holds both, see Packaging.cmake).
+# bin/x86/ or bin/x64/ (bin/arm64/ for ARM64), the import libraries and the
+# rest of lib/ in lib/x86/ or lib/x64/ (the Windows zip holds both, see
+# Packaging.cmake).
 # A tree configured before this rule holds GNUInstallDirs' plain bin and
 # lib: those give way too.
 foreach(kind BIN LIB)
   string(TOLOWER ${kind} plain)
   if(NOT DEFINED CACHE{CMAKE_INSTALL_${kind}DIR} OR CMAKE_INSTALL_${kind}DIR STREQUAL plain)
     set(CMAKE_INSTALL_${kind}DIR ${plain}/${VORN_WINDOWS_ARCH} CACHE PATH
-      "Installed below the prefix (${plain}/x86 or ${plain}/x64)" FORCE)
+      "Installed below the prefix (${plain}/x86, ${plain}/x64 or ${plain}/arm64)" FORCE)
   endif()
 endforeach()
 if(VORN_INSTALL_CMAKEDIR STREQUAL "lib/cmake/VORN_Utils")

@@ -5,8 +5,11 @@
 # own: all of them, or the ones named (by number, name or both: 45,
 # windows64, 45-windows64). Each stage installs the packages it needs and
 # builds what it uses, so any one of them runs alone on a fresh machine.
-# Stops at the first failure and says which stage failed, after how long,
-# and how to run it again; the build logs are in build/logs/.
+# A failed stage does not stop the run: the later stages still run, the
+# run ends with a table of every stage, its result and its time, and exits
+# non-zero if any failed. Last, the checkout is checked to be as the run
+# found it: no file written or changed outside build/ (ignored files
+# included). The build logs are in build/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,22 +34,47 @@ for wanted in "$@"; do
   fi
 done
 
+# What the checkout holds outside build/, tracked, untracked and ignored.
+tree_state() {
+  git status --porcelain --ignored --untracked-files=all 2>/dev/null | grep -v -E '^.. "?build/' || true
+}
+tree_before=$(tree_state)
+
 start=$SECONDS
-times=()
+rows=()
+failed=()
 for stage in "${chosen[@]}"; do
   name=$(basename "$stage" .sh)
   echo
   echo "==== $name"
   stage_start=$SECONDS
-  if ! bash -euo pipefail "$stage"; then
+  if bash -euo pipefail "$stage"; then
+    result=passed
+    echo "==== $name: passed in $((SECONDS - stage_start)) s"
+  else
+    result=FAILED
+    failed+=("$name")
     echo
     echo "==== $name FAILED after $((SECONDS - stage_start)) s"
     echo "==== run it alone: ./tools/test-all.sh ${name%%-*}   (build logs: build/logs/)"
-    exit 1
   fi
-  times+=("$(printf '%-18s %5d s' "$name" $((SECONDS - stage_start)))")
-  echo "==== $name: passed in $((SECONDS - stage_start)) s"
+  rows+=("$(printf '%-18s %-7s %5d s' "$name" "$result" $((SECONDS - stage_start)))")
 done
+
+tree_after=$(tree_state)
+if [ "$tree_after" != "$tree_before" ]; then
+  failed+=(checkout)
+  rows+=("$(printf '%-18s %-7s' checkout FAILED)")
+  echo
+  echo "==== the run left files in the checkout outside build/ (+ new or changed, - gone):"
+  diff <(printf '%s\n' "$tree_before") <(printf '%s\n' "$tree_after") | grep -E '^[<>] .+' |
+    sed -e 's/^>/+/' -e 's/^</-/' || true
+fi
+
 echo
-printf '%s\n' "${times[@]}"
-echo "passed in $((SECONDS - start)) s"
+printf '%s\n' "${rows[@]}"
+echo "$((SECONDS - start)) s in all"
+stage_failures=0
+for name in "${failed[@]}"; do [ "$name" = checkout ] || stage_failures=$((stage_failures + 1)); done
+echo "stages: $((${#chosen[@]} - stage_failures)) passed, $stage_failures failed"
+[ ${#failed[@]} -eq 0 ]

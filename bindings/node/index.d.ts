@@ -30,6 +30,10 @@ export const BASE64_ENCODE_MAX: 1569314966;
 /** The longest text decode() takes (the header's VORN_BASE64_DECODE_MAX). */
 export const BASE64_DECODE_MAX: 2147483646;
 
+/** The characters of the Base64 text of count bytes (the header's
+ *  VORN_BASE64_ENCODED_LENGTH): the length encode() and encodeBuffer() give. */
+export function encodedLength(count: number): number;
+
 /** [name, meaning] of each result code, in the header's words. */
 export const RESULTS: Readonly<Record<number, readonly [string, string]>>;
 
@@ -70,13 +74,19 @@ export class Library {
   build(name: Bytes, items?: Item[]): Buffer;
   syntaxFreeMem(): void;
 
-  /** Base64 text, CR LF after every 76 characters. */
+  /** Base64 text, CR LF after every 76 characters. A RangeError (code
+   *  ERR_OUT_OF_RANGE) for more than BASE64_ENCODE_MAX bytes, and for a text
+   *  longer than a string can hold (buffer.constants.MAX_STRING_LENGTH; from
+   *  about 392 MB of data on 64-bit Node): use encodeBuffer() for those. */
   encode(data: Bytes): string;
+  /** The same text as a Buffer, for up to BASE64_ENCODE_MAX bytes. */
+  encodeBuffer(data: Bytes): Buffer;
   decode(text: Bytes): Buffer;
   base64FreeMem(): void;
 
-  /** Serialises this thread's calls with every thread that uses the same
-   *  lock (null: no lock). */
+  /** @deprecated Every call holds its family's lock for the whole process
+   *  (all worker threads included) without it. Checks lock and does nothing
+   *  else. */
   useLock(lock: SharedArrayBuffer | null): void;
 }
 
@@ -89,16 +99,21 @@ export interface FindOptions {
   arch?: string;
 }
 
-/** The file that load() opens, or null when it is left to the system. */
+/** The file that load() opens, or null when it is left to the system:
+ *  VORN_UTILS_LIBRARY, else one beside the package's index.js, else the one
+ *  the package carries in prebuilds/<platform>-<arch>/, else (Windows) the
+ *  Windows package's bin\x86\ or bin\x64\. */
 export function findLibrary(options?: FindOptions): string | null;
 
-/** A lock to share (workerData, postMessage) with every worker thread that
- *  uses the library. */
+/** @deprecated Worker threads need no lock of their own: a buffer that
+ *  useLock() takes, for programs written when the lock was opt-in. */
 export function createLock(): SharedArrayBuffer;
+/** @deprecated See Library.useLock. */
 export function useLock(lock: SharedArrayBuffer | null): void;
 
 export function parse(text: Bytes): Command<Buffer>;
 export function parse(text: Bytes, encoding: BufferEncoding): Command<string>;
 export function build(name: Bytes, items?: Item[]): Buffer;
 export function encode(data: Bytes): string;
+export function encodeBuffer(data: Bytes): Buffer;
 export function decode(text: Bytes): Buffer;

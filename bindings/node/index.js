@@ -11,7 +11,8 @@
  *
  * Texts go in as Buffers (or typed arrays) or as strings, which are encoded
  * as UTF-8. What comes out is a Buffer, except the Base64 text of encode()
- * (a string: it is ASCII) and what parse() gives with an encoding.
+ * (a string: it is ASCII; encodeBuffer() gives the same as a Buffer) and
+ * what parse() gives with an encoding.
  *
  * Rules that make the library safe to use from JavaScript:
  *
@@ -31,24 +32,29 @@
  *   a TypeError (code ERR_INVALID_ARG_VALUE): a NUL byte in a text, name or
  *   value, and the delimiters that a name or value cannot hold; a Base64
  *   input longer than the library takes (BASE64_ENCODE_MAX bytes to encode,
- *   BASE64_DECODE_MAX to decode) with a RangeError (ERR_OUT_OF_RANGE). A
- *   negative result code, or a null result, throws a VornError, its message
- *   the code's name and meaning as the header gives them.
+ *   BASE64_DECODE_MAX to decode) with a RangeError (ERR_OUT_OF_RANGE), and
+ *   so is encode() of data whose text no string can hold (encodeBuffer()
+ *   gives it as a Buffer). A negative result code, or a null result, throws
+ *   a VornError, its message the code's name and meaning as the header
+ *   gives them.
  *
  * Threads: koffi calls are synchronous, so within one thread (the main
  * thread, or one worker) no two calls ever overlap, and parse(), build(),
  * encode() and decode() each finish all their calls before they return.
  * Worker threads share the one loaded library (and its state) but not this
- * module: to use the library from several threads, give every one the same
- * lock from createLock() and call useLock() in each (see README.md).
+ * module: every method here holds a lock of its family (parser, builder,
+ * Base64) for all its calls, one lock per family for the whole process,
+ * whichever thread loaded this module first (see ProcessLocks).
  *
  * Where the library is looked for, first match wins (see findLibrary): the
  * path given to load(), else the environment variable VORN_UTILS_LIBRARY (a
- * file, or a folder holding it), else this package's folder and the layout
- * of the Windows package around it, else the system's search
- * (LD_LIBRARY_PATH and the loader's cache on Linux; the DLL search order on
- * Windows). On Windows the DLL must match the process: a 32-bit Node loads
- * the x86 DLL, a 64-bit one the x64 DLL.
+ * file, or a folder holding it), else this package's folder, else the
+ * library this package carries for the platform and processor
+ * (prebuilds/linux-x64/, linux-arm64/, win32-ia32/, win32-x64/), else on
+ * Windows the layout of the Windows package around it, else the system's
+ * search (LD_LIBRARY_PATH and the loader's cache on Linux; the DLL search
+ * order on Windows). On Windows the DLL must match the process: a 32-bit
+ * Node loads the x86 DLL, a 64-bit one the x64 DLL.
  */
 
 const fs = require('fs');
@@ -73,6 +79,17 @@ const BASE64_ENCODE_MAX = 1569314966;
 const BASE64_DECODE_MAX = 2147483646;
 
 const INT32_MAX = 2 ** 31 - 1;
+
+// The longest string and the longest Buffer this Node makes (V8's limits:
+// a string of 2^29 - 24 characters on 64-bit Node, a Buffer of 2^32 bytes).
+const { MAX_STRING_LENGTH, MAX_LENGTH: MAX_BUFFER_LENGTH } = require('buffer').constants;
+
+/** The characters of the Base64 text of count bytes (the header's
+ *  VORN_BASE64_ENCODED_LENGTH): 4 for each group of three bytes begun, and
+ *  CR LF after every 57 bytes. */
+function encodedLength(count) {
+  return Math.floor(count / 3) * 4 + (count % 3 !== 0 ? 4 : 0) + Math.floor(count / 57) * 2;
+}
 
 // The name and meaning of each result code, in the header's words
 // (tests/bindings/check_declarations.py holds them to it).
@@ -155,6 +172,16 @@ function argumentError(message, code) {
   return error;
 }
 
+/** A RangeError when the Base64 text of count bytes is longer than most,
+ *  the length of the longest result (kind) this Node can make. */
+function refuseLongerText(count, most, kind, hint) {
+  const length = encodedLength(count);
+  if (length > most) {
+    throw argumentError(`the Base64 text of ${count} bytes has ${length} characters, more than ` +
+                        `${kind} can hold here (${most})${hint}`, 'ERR_OUT_OF_RANGE');
+  }
+}
+
 /** data as a Buffer (the caller's own memory when it is one), or a
  *  TypeError/RangeError when passing it would give a wrong result. */
 function asBytes(data, what, refused = '', longest = INT32_MAX) {
@@ -220,6 +247,11 @@ function libraryNames(platform) {
   return ['libVORN_Utils.so.1', 'libVORN_Utils.so'];
 }
 
+// The libraries the package carries: PREBUILDS/<platform>-<arch>/, for
+// process.platform and process.arch (linux-x64, linux-arm64, win32-ia32,
+// win32-x64).
+const PREBUILDS = 'prebuilds';
+
 function windowsArch(arch) {
   return arch === 'x64' || arch === 'arm64' ? 'x64' : 'x86';
 }
@@ -272,7 +304,9 @@ function findLibrary({ env = process.env, moduleDir = __dirname, platform = proc
     const candidates = isDirectory(given) ? inFolder(given) : [given];
     return candidates.find((file) => fs.existsSync(file)) || candidates[0];
   }
-  let candidates = inFolder(moduleDir);
+  // One put beside this file, then the one this package carries.
+  let candidates = inFolder(moduleDir).concat(
+    inFolder(path.join(moduleDir, PREBUILDS, `${platform}-${arch}`)));
   let wanted = null;
   if (platform === 'win32') {
     const width = windowsArch(arch);
@@ -322,7 +356,6 @@ class Loaded {
     }
     this.text = null;  // the Buffer the parser points into
     this.textAddress = 0n;
-    this.lock = null;  // a worker lock, when useLock() gave one
   }
 }
 
@@ -333,17 +366,6 @@ const LOADED = new Map();
 function check(name, code) {
   if (code < 0) throw new VornError(name, code);
   return code;
-}
-
-function family(lib, which, body) {
-  const lock = lib.loaded.lock;
-  if (lock === null) return body();
-  lock.acquire(which);
-  try {
-    return body();
-  } finally {
-    lock.release(which);
-  }
 }
 
 class Library {
@@ -393,13 +415,13 @@ class Library {
   /** Loads a command text and returns its command name. */
   getCommand(text) {
     const bytes = asBytes(text, 'text', REFUSED.text);
-    return family(this, 'parser', () => this._command(bytes));
+    return family('parser', () => this._command(bytes));
   }
 
   /** Loads a bare list of expressions (no name, no parentheses). */
   setContent(data) {
     const bytes = asBytes(data, 'data', REFUSED.text);
-    family(this, 'parser', () => this._load('VORN_SetContent', bytes));
+    family('parser', () => this._load('VORN_SetContent', bytes));
   }
 
   /** The next (or, with STEP_BACK, the previous) expression, or null when
@@ -409,7 +431,7 @@ class Library {
       throw argumentError('step must be PEEK_NEXT, TAKE_NEXT or STEP_BACK', 'ERR_INVALID_ARG_TYPE');
     }
     step = Math.max(Math.min(step, INT32_MAX), -INT32_MAX - 1);
-    return family(this, 'parser', () => {
+    return family('parser', () => {
       const expression = [null];
       const length = [0];
       check('VORN_GetExpression', this.native.VORN_GetExpression(expression, length, step));
@@ -428,7 +450,7 @@ class Library {
       const start = Number(address - base);
       return Buffer.from(text.subarray(start, start + length));
     };
-    return family(this, 'parser', () => {
+    return family('parser', () => {
       const [name, nameLength, value, valueLength] = [[null], [0], [null], [0]];
       check('VORN_GetToken', this.native.VORN_GetToken(text, bytes.length, name, nameLength,
                                                        value, valueLength));
@@ -439,7 +461,7 @@ class Library {
   /** Takes every remaining expression and returns their [name, value]
    *  pairs (names after the first keep the space in front of them). */
   tokens() {
-    return family(this, 'parser', () => this._walk());
+    return family('parser', () => this._walk());
   }
 
   _walk() {
@@ -464,7 +486,7 @@ class Library {
    *  encoding ('utf8', 'latin1', ...). */
   parse(text, encoding) {
     const bytes = asBytes(text, 'text', REFUSED.text);
-    return family(this, 'parser', () => {
+    return family('parser', () => {
       let name = this._command(bytes);
       let tokens = this._walk().map(([token, value]) =>
         [token[0] === 0x20 ? token.subarray(1) : token, value]);
@@ -497,7 +519,7 @@ class Library {
               asBytes(item[1], `item ${index}: value`, REFUSED.value)];
     });
     const native = this.native;
-    return family(this, 'builder', () => {
+    return family('builder', () => {
       check('VORN_AddCommand', native.VORN_AddCommand(pointerTo(command), command.length));
       for (const piece of pieces) {
         if (Array.isArray(piece)) {
@@ -516,19 +538,38 @@ class Library {
 
   /** Gives the builder's block back to the heap. */
   syntaxFreeMem() {
-    family(this, 'builder', () => this.native.VORN_SyntaxFreeMem());
+    family('builder', () => this.native.VORN_SyntaxFreeMem());
   }
 
   // --- Base64 --------------------------------------------------------------
 
-  /** Base64 text of data, CR LF after every 76 characters. More than
-   *  BASE64_ENCODE_MAX bytes throw a RangeError. */
+  /** Base64 text of data, CR LF after every 76 characters, as a string.
+   *  More than BASE64_ENCODE_MAX bytes throw a RangeError, and so does a
+   *  text longer than a string can hold (MAX_STRING_LENGTH characters of
+   *  buffer.constants, reached at about 392 MB of data on 64-bit Node): the
+   *  Buffer of encodeBuffer() takes up to BASE64_ENCODE_MAX bytes. */
   encode(data) {
     const bytes = asBytes(data, 'data', '', BASE64_ENCODE_MAX);
-    return family(this, 'base64', () => {
+    refuseLongerText(bytes.length, MAX_STRING_LENGTH, 'a string', '; encodeBuffer() gives a Buffer');
+    return this._encode(bytes, (text) => text.toString('latin1'));
+  }
+
+  /** The same Base64 text as encode(), as a Buffer: for data up to
+   *  BASE64_ENCODE_MAX bytes (whose text is larger than a string can be). */
+  encodeBuffer(data) {
+    const bytes = asBytes(data, 'data', '', BASE64_ENCODE_MAX);
+    refuseLongerText(bytes.length, MAX_BUFFER_LENGTH, 'a Buffer', '');
+    return this._encode(bytes, (text) => Buffer.from(text));
+  }
+
+  /** form(a Buffer over the library's text), inside the family's lock: the
+   *  library's block is the next call's, so form must copy it. */
+  _encode(bytes, form) {
+    return family('base64', () => {
       const text = this.native.VORN_Base64Encode(pointerTo(bytes), bytes.length);
       if (!text) throw new VornError('VORN_Base64Encode', null, 'out of memory');
-      return copyOut(text).toString('latin1');
+      const length = encodedLength(bytes.length);
+      return form(length === 0 ? Buffer.alloc(0) : Buffer.from(koffi.view(text, length)));
     });
   }
 
@@ -536,7 +577,7 @@ class Library {
    *  More than BASE64_DECODE_MAX bytes throw a RangeError. */
   decode(text) {
     const bytes = asBytes(text, 'text', '', BASE64_DECODE_MAX);
-    return family(this, 'base64', () => {
+    return family('base64', () => {
       const length = [bytes.length];
       const data = this.native.VORN_Base64Decode(pointerTo(bytes), length);
       if (!data) throw new VornError('VORN_Base64Decode', null, 'out of memory');
@@ -546,48 +587,186 @@ class Library {
 
   /** Gives the codec's block back to the heap. */
   base64FreeMem() {
-    family(this, 'base64', () => this.native.VORN_Base64FreeMem());
+    family('base64', () => this.native.VORN_Base64FreeMem());
   }
 
-  /** Serialises this thread's calls with every other thread that uses the
-   *  same lock (see createLock). */
+  /** Kept for programs written when the lock was opt-in: checks that lock
+   *  is null or a lock from createLock(), and does nothing else. */
   useLock(lock) {
-    this.loaded.lock = lock === null ? null : new WorkerLock(lock);
+    if (lock !== null && !(lock instanceof SharedArrayBuffer &&
+                           lock.byteLength === 4 * FAMILIES.length)) {
+      throw argumentError('the lock must be a SharedArrayBuffer from createLock(), or null',
+                          'ERR_INVALID_ARG_TYPE');
+    }
   }
 }
 
-// --- one family at a time across worker threads ------------------------------
+// --- one call of a family at a time in the whole process ---------------------
 
 const FAMILIES = ['parser', 'builder', 'base64'];
 
-/** An Int32 per family in a SharedArrayBuffer: 0 free, 1 held. A thread
- *  that finds it held waits on it (Atomics.wait), and the holder wakes one
- *  waiter when it lets go. Not reentrant: a family's calls never nest. */
-class WorkerLock {
-  constructor(shared) {
-    if (!(shared instanceof SharedArrayBuffer) || shared.byteLength !== 4 * FAMILIES.length) {
-      throw argumentError('the lock must be a SharedArrayBuffer from createLock()',
-                          'ERR_INVALID_ARG_TYPE');
+/** What the C library of this system is called, for the POSIX locks. */
+function libcNames(platform) {
+  if (platform === 'darwin') return ['libSystem.B.dylib'];
+  return ['libc.so.6', 'libc.so.7', 'libc.so'];
+}
+
+/** What tells this process from every other: its id, and on Linux also
+ *  when it started (field 22 of /proc/self/stat), so that a variable that a
+ *  process of the same id, long gone, left in the environment of its
+ *  descendants is not taken for this one's. */
+function processKey(platform) {
+  if (platform !== 'linux') return String(process.pid);
+  const stat = fs.readFileSync('/proc/self/stat', 'latin1');
+  // The fields after the program's name, which may hold spaces, from field 3.
+  const started = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[22 - 3];
+  return `${process.pid}_${started}`;
+}
+
+/** The locks of the three families, one of each for the whole process: every
+ *  worker thread loads this module anew, but they all find the same locks.
+ *
+ *  POSIX: three pthread mutexes in memory from calloc, never freed. Their
+ *  address is published in the process's environment under a name that
+ *  holds processKey() (a child process inherits the variable but looks for
+ *  its own). setenv with overwrite 0 adds a variable only when it is
+ *  missing, under the C library's lock, so when several threads start at
+ *  once one publishes and the others read its address and free their own.
+ *  That happens once per process: later threads find the variable.
+ *
+ *  Windows: a named mutex per family, in the session's namespace and named
+ *  by the process id; each thread opens its own handles, which it closes
+ *  when it ends. An abandoned mutex (a worker that terminate() ended
+ *  between two calls of a family) is taken over, as on Linux. */
+class ProcessLocks {
+  constructor(platform = process.platform) {
+    if (platform === 'win32') {
+      this._openWindows(`VORN_UTILS_LOCKS_${process.pid}`);
+    } else {
+      this._openPosix(`VORN_UTILS_LOCKS_${processKey(platform)}`, platform);
     }
-    this.words = new Int32Array(shared);
   }
 
-  acquire(which) {
-    const index = FAMILIES.indexOf(which);
-    while (Atomics.compareExchange(this.words, index, 0, 1) !== 0) {
-      Atomics.wait(this.words, index, 1);
-    }
+  _openWindows(name) {
+    const kernel32 = koffi.load('kernel32.dll');
+    const api = (result, fn, params) => kernel32.func('__stdcall', fn, result, params);
+    const createMutex = api('uintptr_t', 'CreateMutexW', ['uintptr_t', 'int', 'str16']);
+    const wait = api('uint32_t', 'WaitForSingleObject', ['uintptr_t', 'uint32_t']);
+    const releaseMutex = api('int', 'ReleaseMutex', ['uintptr_t']);
+    const closeHandle = api('int', 'CloseHandle', ['uintptr_t']);
+    const handles = FAMILIES.map((which) => {
+      const handle = createMutex(0, 0, `Local\\${name}.${which}`);
+      if (!handle) throw new Error(`VORN_Utils: cannot create the lock of the ${which} calls`);
+      return handle;
+    });
+    const INFINITE = 0xffffffff;
+    const WAIT_OBJECT_0 = 0;
+    const WAIT_ABANDONED = 0x80;
+    this.acquire = (index) => {
+      const result = wait(handles[index], INFINITE);
+      if (result !== WAIT_OBJECT_0 && result !== WAIT_ABANDONED) {
+        throw new Error(`VORN_Utils: waiting for the lock of the ${FAMILIES[index]} calls failed`);
+      }
+    };
+    this.release = (index) => { releaseMutex(handles[index]); };
+    process.once('exit', () => handles.forEach((handle) => closeHandle(handle)));
   }
 
-  release(which) {
-    const index = FAMILIES.indexOf(which);
-    Atomics.store(this.words, index, 0);
-    Atomics.notify(this.words, index, 1);
+  _openPosix(name, platform) {
+    const errors = [];
+    let libc = null;
+    for (const candidate of libcNames(platform)) {
+      try {
+        libc = koffi.load(candidate);
+        break;
+      } catch (error) {
+        errors.push(`${candidate}: ${error.message}`);
+      }
+    }
+    if (libc === null) throw new Error(`VORN_Utils: no C library for the locks (${errors.join('; ')})`);
+    // Addresses go as integers of a pointer's width: no pointer objects.
+    const calloc = libc.func('uintptr_t calloc(size_t, size_t)');
+    const free = libc.func('void free(uintptr_t)');
+    const init = libc.func('int pthread_mutex_init(uintptr_t, uintptr_t)');
+    const destroy = libc.func('int pthread_mutex_destroy(uintptr_t)');
+    const lock = libc.func('int pthread_mutex_lock(uintptr_t)');
+    const unlock = libc.func('int pthread_mutex_unlock(uintptr_t)');
+    const getenv = libc.func('const char *getenv(const char *)');
+    const setenv = libc.func('int setenv(const char *, const char *, int)');
+
+    // Linux: robust mutexes. A worker that terminate() ends inside a
+    // method leaves its mutex held; the next thread to take it is told so
+    // (EOWNERDEAD), marks it consistent and goes on: terminate() stops a
+    // thread between two calls into the library, never inside one, and the
+    // library's state is whole between two calls.
+    const robust = platform === 'linux';
+    const EOWNERDEAD = 130;
+    const PTHREAD_MUTEX_ROBUST = 1;
+    const consistent = robust ? libc.func('int pthread_mutex_consistent(uintptr_t)') : null;
+
+    // Room for a pthread_mutex_t of any C library (40 to 64 bytes), and
+    // after the three mutexes their attributes.
+    const SLOT = 128;
+    let published = getenv(name);
+    if (published === null) {
+      const block = calloc(FAMILIES.length + 1, SLOT);
+      if (!block) throw new Error('VORN_Utils: out of memory for the locks');
+      const mutexes = FAMILIES.map((_, index) => block + index * SLOT);
+      let attributes = 0;
+      if (robust) {
+        attributes = block + FAMILIES.length * SLOT;
+        const attrInit = libc.func('int pthread_mutexattr_init(uintptr_t)');
+        const setRobust = libc.func('int pthread_mutexattr_setrobust(uintptr_t, int)');
+        if (attrInit(attributes) !== 0 || setRobust(attributes, PTHREAD_MUTEX_ROBUST) !== 0) {
+          throw new Error('VORN_Utils: cannot make the locks');
+        }
+      }
+      mutexes.forEach((mutex) => {
+        if (init(mutex, attributes) !== 0) throw new Error('VORN_Utils: cannot make the locks');
+      });
+      setenv(name, String(block), 0);
+      published = getenv(name);
+      if (published !== String(block)) {  // another thread was first
+        mutexes.forEach((mutex) => destroy(mutex));
+        free(block);
+      }
+    }
+    const block = Number(published);
+    if (!Number.isSafeInteger(block) || block === 0) {
+      throw new Error(`VORN_Utils: ${name} holds no address of the locks`);
+    }
+    const mutexes = FAMILIES.map((_, index) => block + index * SLOT);
+    this.acquire = (index) => {
+      const result = lock(mutexes[index]);
+      if (result === EOWNERDEAD && robust) {
+        consistent(mutexes[index]);
+      } else if (result !== 0) {
+        throw new Error(`VORN_Utils: taking the lock of the ${FAMILIES[index]} calls failed`);
+      }
+    };
+    this.release = (index) => { unlock(mutexes[index]); };
   }
 }
 
-/** A lock to hand to every worker (in workerData or a message) that uses
- *  the library; each calls useLock() with it. */
+let processLocks = null;
+
+/** Runs body with the lock of family which held: no thread of this process
+ *  is inside a call of that family meanwhile. Not reentrant: the calls of a
+ *  family never nest. */
+function family(which, body) {
+  if (processLocks === null) processLocks = new ProcessLocks();
+  const index = FAMILIES.indexOf(which);
+  processLocks.acquire(index);
+  try {
+    return body();
+  } finally {
+    processLocks.release(index);
+  }
+}
+
+/** A SharedArrayBuffer that useLock() takes; kept for programs written when
+ *  the lock was opt-in. Every call is serialised with the other threads'
+ *  without it. */
 function createLock() {
   return new SharedArrayBuffer(4 * FAMILIES.length);
 }
@@ -608,6 +787,7 @@ module.exports = {
   OK, ERR_MISSING, ERR_SHAPE, ERR_STEP,
   PEEK_NEXT, TAKE_NEXT, STEP_BACK,
   BASE64_ENCODE_MAX, BASE64_DECODE_MAX,
+  encodedLength,
   RESULTS,
   DECLARATIONS,
   VornError,
@@ -615,14 +795,17 @@ module.exports = {
   load,
   findLibrary,
   createLock,
-  /** Serialises the module's calls with other threads holding the same lock. */
+  /** Kept for programs written when the lock was opt-in; see Library.useLock. */
   useLock: (lock) => library().useLock(lock),
   /** { name, tokens } of a command text; see Library.parse. */
   parse: (text, encoding) => library().parse(text, encoding),
   /** A command text; see Library.build. */
   build: (name, items) => library().build(name, items),
-  /** Base64 text of data, CR LF after every 76 characters. */
+  /** Base64 text of data, CR LF after every 76 characters, a string. */
   encode: (data) => library().encode(data),
+  /** The same text as a Buffer, for data whose text is longer than a string
+   *  can be. */
+  encodeBuffer: (data) => library().encodeBuffer(data),
   /** The bytes that a Base64 text encodes. */
   decode: (text) => library().decode(text),
 };

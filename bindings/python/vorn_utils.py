@@ -19,11 +19,12 @@ character set is assumed, and a str or an int is refused with TypeError.
 Five rules make the library safe to use from Python:
 
 * The parser keeps pointers into the text it was given, between calls, and
-  its state is the process's: every Library object over the same loaded
-  file shares it. This module copies every text it hands to the parser into
-  a buffer of its own, kept beside that shared state (not in the Library
-  object that made the call), and releases it only when a later load
-  succeeds. The caller may drop or change its own object at once.
+  its state is the process's. This module copies every text it hands to
+  the parser into a buffer of its own, kept beside the loaded library (not
+  in the Library object that made the call), and gives each thread a text
+  of its own: every Library object over the same file shares a thread's
+  text, and a thread's buffer is let go only when a later load of that
+  thread succeeds. The caller may drop or change its own object at once.
 * Builder and Base64 results live in library buffers that the next call of
   their family replaces; every method here returns a copy made before that.
 * What would read back wrong is refused with ValueError before the library
@@ -39,16 +40,20 @@ Five rules make the library safe to use from Python:
   functions: no two threads are ever inside one family at once. parse(),
   build(), encode(), decode() and tokens() each do all their calls under
   one hold of the lock, and tokens() walks the whole list before it
-  returns, so a load by another thread or another Library object cannot
-  change what an iterator yields. A sequence of single calls that must not
-  be interleaved (get_command, then get_expression...) holds the family's
-  lock itself: "with lib.parser_lock:". Code outside this module that calls
-  the same loaded library (a C extension, another binding) is not covered.
+  returns, so a later load cannot change what an iterator yields. Single
+  parser calls (get_command, then get_expression...) need no lock either:
+  when another thread's load came in between, the call first loads this
+  thread's text again and walks the cursor back to where it stood. A
+  thread that loaded nothing reads nothing (VornError, ERR_MISSING).
+  "with lib.parser_lock:" keeps a sequence of calls free of other threads'
+  calls. Code outside this module that calls the same loaded library (a C
+  extension, another binding) is not covered.
 
 Where the library is looked for, first match wins (see find_library):
-the path given to load(), else the environment variable VORN_UTILS_LIBRARY
-(a file, or a folder holding it), else the module's own folder and the
-package layout around it, else the system's search (LD_LIBRARY_PATH and the
+the path given to load(), else a copy that came with the module (in its own
+folder, where the wheels put it, and on Windows the package layout around
+it), else what the environment variable VORN_UTILS_LIBRARY names (a file,
+or a folder holding it), else the system's search (LD_LIBRARY_PATH and the
 loader's cache on Linux; on Windows the application's folder, System32 and
 the folders added with os.add_dll_directory). On Windows the DLL must match
 the interpreter: a 32-bit Python loads the x86 DLL, a 64-bit one the x64
@@ -223,63 +228,85 @@ def _pe_machine(path):
 _MACHINES = {"x86": 0x14C, "x64": 0x8664}
 
 
-def _search(environ, module_dir, platform, pointer_size):
-    """Candidates in order: (path to try, whether it is a file to check)."""
-    names = _library_names(platform)
-    found = []
-
-    def in_folder(folder):
-        return [os.path.join(folder, name) for name in names]
-
-    given = environ.get("VORN_UTILS_LIBRARY")
-    if given:
-        found += in_folder(given) if os.path.isdir(given) else [given]
-        return found
+def _own_copies(module_dir, platform, pointer_size):
+    """Where a copy that came with this module lies: the module's own
+    folder (a wheel puts the library beside the module) and, on Windows,
+    the layout of the Windows package (this module in bindings/python/, the
+    DLLs in bin/x86/ and bin/x64/)."""
+    folders = [module_dir]
     if platform == "win32":
         arch = _windows_arch(pointer_size)
-        # The Windows package keeps this module in bindings/python/ and
-        # the DLLs in bin/x86/ and bin/x64/.
         package = os.path.join(module_dir, os.pardir, os.pardir, "bin")
-        found += in_folder(module_dir) + in_folder(os.path.join(module_dir, arch))
-        found += in_folder(os.path.join(package, arch)) + in_folder(package)
-    else:
-        found += in_folder(module_dir)
-    return [os.path.normpath(path) for path in found]
+        folders += [os.path.join(module_dir, arch), os.path.join(package, arch), package]
+    return [os.path.normpath(os.path.join(folder, name))
+            for folder in folders for name in _library_names(platform)]
+
+
+def _named(given, platform):
+    """The library that a path names: the file, or the first of the
+    library's names that exists in the folder (else the first name, so that
+    loading it says what is missing). None for an empty path."""
+    if not given:
+        return None
+    if not os.path.isdir(given):
+        return given
+    named = [os.path.join(given, name) for name in _library_names(platform)]
+    return next((path for path in named if os.path.exists(path)), named[0])
 
 
 def find_library(environ=None, module_dir=None, platform=None, pointer_size=None):
-    """The library that load() without a path opens: a path, or a bare file
-    name left to the system's search."""
+    """The library that load() without a path opens, or None to leave it to
+    the system's search. First match wins: a copy that came with the module
+    (so that an installed wheel loads the library it was built with,
+    whatever the environment says), then what VORN_UTILS_LIBRARY names (its
+    first existing candidate, else the name as given, so that loading it
+    says what is missing). On Windows a DLL of the other bitness is passed
+    over."""
     environ = os.environ if environ is None else environ
     module_dir = module_dir or os.path.dirname(os.path.abspath(__file__))
     platform = platform or sys.platform
     pointer_size = pointer_size or struct.calcsize("P")
-    candidates = _search(environ, module_dir, platform, pointer_size)
-    if environ.get("VORN_UTILS_LIBRARY"):
-        existing = [path for path in candidates if os.path.exists(path)]
-        return existing[0] if existing else candidates[0]
     wanted = _MACHINES[_windows_arch(pointer_size)] if platform == "win32" else None
-    for path in candidates:
+    for path in _own_copies(module_dir, platform, pointer_size):
         if not os.path.isfile(path):
             continue
         if wanted is not None and _pe_machine(path) != wanted:
             continue  # a DLL for the other bitness cannot load
         return path
-    return None
+    return _named(environ.get("VORN_UTILS_LIBRARY"), platform)
 
 
 # --- the state that belongs to one loaded copy of the library ---------------
 
+class _Text:
+    """One thread's load of the parser: a copy of the text, the export that
+    loaded it, and, while another thread's load holds the parser, the
+    cursor's offset to put back."""
+
+    __slots__ = ("function", "buffer", "length", "cursor")
+
+    def __init__(self, function, buffer, length):
+        self.function, self.buffer, self.length = function, buffer, length
+        self.cursor = None
+
+
 class _Loaded:
     """What goes with one loaded copy of the library, whichever Library
-    object loaded it: the declared functions, the parser's text, and one
+    object loaded it: the declared functions, the parser's texts, and one
     lock per family. The locks are reentrant, so that a method holding one
     may call another of its family, and a caller may hold one around a
-    sequence of calls."""
+    sequence of calls.
+
+    The library's parser holds one text for the process; here each thread
+    has a text of its own (threads.text) and the parser holds the one in
+    current, whose buffer it points into. A parser call from a thread whose
+    text is not current loads that thread's text again and walks to its
+    cursor first (see Library._own_text)."""
 
     def __init__(self, dll):
         self.dll = dll
-        self.text = None  # the buffer the parser points into
+        self.current = None
+        self.threads = threading.local()
         self.parser = threading.RLock()
         self.builder = threading.RLock()
         self.base64 = threading.RLock()
@@ -317,9 +344,9 @@ def _open(path):
             return loader(name)
         except OSError as error:
             errors.append(str(error))
-    raise OSError("VORN_Utils not found: set VORN_UTILS_LIBRARY to the library "
-                  "or its folder, put it beside %s, or where the system looks "
-                  "(%s)" % (__file__, "; ".join(errors)))
+    raise OSError("VORN_Utils not found: install a wheel that carries it, set "
+                  "VORN_UTILS_LIBRARY to the library or its folder, put it beside "
+                  "%s, or where the system looks (%s)" % (__file__, "; ".join(errors)))
 
 
 class Library:
@@ -329,9 +356,8 @@ class Library:
 
     def __init__(self, path=None):
         path = None if path is None else os.fspath(path)
-        if path is not None and os.path.isdir(path):
-            path = find_library({"VORN_UTILS_LIBRARY": path})
-        dll = _open(path if path is not None else find_library())
+        path = _named(path, sys.platform) if path is not None else find_library()
+        dll = _open(path)
         with _LOADED_LOCK:
             loaded = _LOADED.get(dll._handle)
             if loaded is None:
@@ -364,21 +390,70 @@ class Library:
 
     # --- parser ----------------------------------------------------------
 
-    def _load(self, function, data):
-        """Copies data into a NUL-terminated buffer, loads it, and keeps the
-        buffer with the parser's state while the load is current. A failed
-        load leaves the previous one (and its buffer) in place, as the
-        library does."""
-        buffer = ctypes.create_string_buffer(data, len(data) + 1)
-        args = [ctypes.addressof(buffer), len(data)]
-        out = None
-        if function == "VORN_GetCommand":
-            name, name_length = ctypes.c_void_p(), ctypes.c_int32()
+    def _offset(self):
+        """The cursor's offset into the current text."""
+        content, length = ctypes.c_void_p(), ctypes.c_int32()
+        self._call("VORN_GetContent", ctypes.byref(content), ctypes.byref(length))
+        return content.value - ctypes.addressof(self._loaded.current.buffer)
+
+    def _load_into_parser(self, text):
+        """Hands text's buffer to the export that loads it; a failure raises
+        and leaves the parser as it was."""
+        args = [ctypes.addressof(text.buffer), text.length]
+        name, name_length = ctypes.c_void_p(), ctypes.c_int32()
+        if text.function == "VORN_GetCommand":
             args += [ctypes.byref(name), ctypes.byref(name_length)]
-            out = (name, name_length)
-        self._call(function, *args)
-        self._loaded.text = buffer  # only now is the previous text let go
-        return out
+        self._call(text.function, *args)
+        return name, name_length
+
+    def _keep_cursor(self):
+        """Notes where the current text's cursor stands, before a load that
+        may take its place."""
+        if self._loaded.current is not None:
+            self._loaded.current.cursor = self._offset()
+
+    def _own_text(self, function=None):
+        """This thread's text, put back into the parser when another thread's
+        load took its place since: loaded again, and the cursor walked
+        forward to where it stood (every place the cursor can reach is one
+        that forward steps from the start reach). With function given and
+        no text of this thread, raises VornError(ERR_MISSING) for that
+        function, as the library does when nothing is loaded."""
+        loaded = self._loaded
+        mine = getattr(loaded.threads, "text", None)
+        if mine is None:
+            if function is not None:
+                raise VornError(function, ERR_MISSING)
+            return None
+        if loaded.current is mine:
+            return mine
+        self._keep_cursor()
+        self._load_into_parser(mine)
+        loaded.current = mine
+        expression, length = ctypes.c_void_p(), ctypes.c_int32()
+        offset = self._offset()
+        while offset < mine.cursor:
+            self._call("VORN_GetExpression", ctypes.byref(expression), ctypes.byref(length),
+                       TAKE_NEXT)
+            offset, before = self._offset(), offset
+            if offset == before:
+                break
+        if offset != mine.cursor:
+            raise VornError("VORN_GetExpression",
+                            detail="the cursor of this thread's text could not be put back")
+        return mine
+
+    def _load(self, function, data):
+        """Copies data into a NUL-terminated buffer, loads it, and makes it
+        this thread's text. A failed load leaves this thread's previous text
+        (and its cursor) in place, as the library does."""
+        if self._loaded.current is not self._own_text():
+            self._keep_cursor()  # another thread's text, which this load replaces
+        text = _Text(function, ctypes.create_string_buffer(data, len(data) + 1), len(data))
+        name, name_length = self._load_into_parser(text)
+        # Only now is this thread's previous text let go.
+        self._loaded.threads.text = self._loaded.current = text
+        return name, name_length
 
     @_family("parser")
     def get_command(self, text):
@@ -395,6 +470,7 @@ class Library:
     @_family("parser")
     def get_content(self):
         """What remains of the loaded content, its end mark included."""
+        self._own_text("VORN_GetContent")
         content, length = ctypes.c_void_p(), ctypes.c_int32()
         self._call("VORN_GetContent", ctypes.byref(content), ctypes.byref(length))
         return ctypes.string_at(content.value, length.value) if length.value > 0 else b""
@@ -402,9 +478,8 @@ class Library:
     @_family("parser")
     def cursor_offset(self):
         """The reading position, as an offset into the loaded text."""
-        content, length = ctypes.c_void_p(), ctypes.c_int32()
-        self._call("VORN_GetContent", ctypes.byref(content), ctypes.byref(length))
-        return content.value - ctypes.addressof(self._loaded.text)
+        self._own_text("VORN_GetContent")
+        return self._offset()
 
     @_family("parser")
     def get_expression(self, step=TAKE_NEXT):
@@ -412,6 +487,7 @@ class Library:
         or None when the list has run out."""
         if not isinstance(step, int) or isinstance(step, bool):
             raise TypeError("step must be PEEK_NEXT, TAKE_NEXT or STEP_BACK")
+        self._own_text("VORN_GetExpression")
         expression, length = ctypes.c_void_p(), ctypes.c_int32()
         self._call("VORN_GetExpression", ctypes.byref(expression), ctypes.byref(length),
                    max(min(step, _INT32_MAX), -_INT32_MAX - 1))
@@ -442,6 +518,7 @@ class Library:
         nothing that happens to the parser later (a load by another thread
         or another Library object) changes what the iterator yields; a text
         that goes wrong half-way raises here."""
+        self._own_text("VORN_GetExpression")
         expression, length = ctypes.c_void_p(), ctypes.c_int32()
         name, name_length = ctypes.c_void_p(), ctypes.c_int32()
         value, value_length = ctypes.c_void_p(), ctypes.c_int32()

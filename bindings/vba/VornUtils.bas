@@ -24,9 +24,12 @@ Attribute VB_Name = "VornUtils"
 ' U+0000 to U+00FF standing for the bytes 0 to 255 (ISO-8859-1), converted
 ' by a byte loop over the string's UTF-16 code units in both directions, so
 ' every byte read back is the byte given. A character above U+00FF has no
-' byte and is refused (error 5). For text in the system's code page, pass
-' VornString(StrConv(s, vbFromUnicode)) and read StrConv(VornBytes(r),
-' vbUnicode). Binary data goes through VornEncodeBytes and VornDecodeBytes.
+' byte and is refused (error 5). For text in the system's code page, take
+' its bytes into a Byte() variable first (ansi = StrConv(s, vbFromUnicode),
+' with Dim ansi() As Byte), pass VornString(ansi), and read
+' StrConv(VornBytes(r), vbUnicode). Binary data goes through VornEncodeBytes
+' and VornDecodeBytes; VornBuild takes a Byte() value (or name) byte for
+' byte.
 '
 ' The parser keeps pointers into its text until the next load: the text is
 ' kept here in a module-level Byte array, and a new text becomes the one
@@ -35,7 +38,13 @@ Attribute VB_Name = "VornUtils"
 ' (the editor's Reset, End, an unhandled error in some hosts) frees those
 ' arrays while the library still points into them; it also clears
 ' mTextLoaded, so every call that reads the loaded text first checks it and
-' raises VORN_ERROR_BASE + 1 (VORN_ERR_MISSING) until the next load.
+' raises VORN_ERROR_BASE + 1 (VORN_ERR_MISSING) until the next load. The
+' parser's state is the process's, while this module's arrays and flag are
+' its VBA project's: when another project (a workbook and an add-in that
+' both import this module) loads a text, the library reads that project's
+' arrays. So the check also asks the library where it reads
+' (VORN_GetContent) and refuses, with the same error, unless that lies in
+' this module's current array.
 ' Results of the builder and Base64 live in library buffers until the next
 ' call of their family: the functions here copy them out at once.
 '
@@ -241,6 +250,7 @@ Public Function VornContent() As String
 End Function
 
 ' A command text: VornBuild("SET", "a", "1", "b", "22") = "SET(a=""1"" b=""22"" )".
+' A name or value is a Byte() array (its bytes) or anything CStr takes.
 ' Every name and value is checked before the first call into the library.
 Public Function VornBuild(ByVal commandName As String, ParamArray namesAndValues() As Variant) As String
     Dim pieces() As Variant, b() As Byte, v() As Byte, i As Long, code As Long
@@ -257,8 +267,8 @@ Public Function VornBuild(ByVal commandName As String, ParamArray namesAndValues
     If UBound(namesAndValues) >= LBound(namesAndValues) Then
         ReDim pieces(LBound(namesAndValues) To UBound(namesAndValues))
         For i = LBound(namesAndValues) To UBound(namesAndValues) - 1 Step 2
-            pieces(i) = ToBytes(CStr(namesAndValues(i)), "name", vbNullChar & "=()")
-            pieces(i + 1) = ToBytes(CStr(namesAndValues(i + 1)), "value", vbNullChar & """()")
+            pieces(i) = ToBytes(PieceText(namesAndValues(i)), "name", vbNullChar & "=()")
+            pieces(i + 1) = ToBytes(PieceText(namesAndValues(i + 1)), "value", vbNullChar & """()")
         Next i
     End If
     code = VORN_AddCommand(b(0), UBound(b))
@@ -356,6 +366,19 @@ Public Function VornString(data() As Byte) As String
     VornString = wide
 End Function
 
+' A name or value of VornBuild as a string of bytes, one per character: a
+' Byte() array byte for byte (CStr would read its bytes as UTF-16), anything
+' else as CStr makes it.
+Private Function PieceText(ByVal piece As Variant) As String
+    Dim b() As Byte
+    If VarType(piece) = vbArray + vbByte Then
+        b = piece
+        PieceText = VornString(b)
+    Else
+        PieceText = CStr(piece)
+    End If
+End Function
+
 ' Base64 text of n bytes from first on; first is a valid element even for
 ' no bytes.
 Private Function EncodeFirst(ByRef first As Byte, ByVal n As Long) As String
@@ -442,16 +465,52 @@ Private Function CopyText(ByVal p As Long, ByVal n As Long) As String
     CopyText = VornString(b)
 End Function
 
-' Refuses every call that would read the loaded text when there is none:
-' nothing loaded yet, or a project reset freed the arrays the library
-' still points into.
+' Refuses every call that would read the loaded text unless the library
+' reads this module's own: nothing loaded yet, a project reset freed the
+' arrays the library still points into, or another VBA project that imports
+' this module loaded a text of its own since (the parser's state is the
+' process's, these arrays are this project's). The flag comes first: after
+' a reset the arrays are gone, and only the flag says so.
 Private Sub RequireText(ByVal functionName As String)
+#If VBA7 Then
+    Dim p As LongPtr, first As LongPtr
+#Else
+    Dim p As Long, first As Long
+#End If
+    Dim n As Long, last As Long, offset As Double
     If Not mTextLoaded Then
         Err.Raise VORN_ERROR_BASE - VORN_ERR_MISSING, functionName, functionName & _
             " refused: no text loaded (none yet, or the project was reset since); " & _
             "call VornReadCommand or VornReadContent first"
     End If
+    ' Where the library reads: the rest of its content, from the cursor to
+    ' its end mark, which must lie in the current array (its NUL included).
+    If VORN_GetContent(p, n) = VORN_OK Then
+        If mCurrentIsA Then
+            first = VarPtr(mTextA(0))
+            last = UBound(mTextA)
+        Else
+            first = VarPtr(mTextB(0))
+            last = UBound(mTextB)
+        End If
+        offset = AddressNumber(p) - AddressNumber(first)
+        If offset >= 0 And offset + n <= last + 1 Then Exit Sub
+    End If
+    Err.Raise VORN_ERROR_BASE - VORN_ERR_MISSING, functionName, functionName & _
+        " refused: the library reads a text that another VBA project loaded since; " & _
+        "call VornReadCommand or VornReadContent first"
 End Sub
+
+' An address as a number that never overflows in arithmetic: a 32-bit
+' address above 2 GB, which a Long holds as negative, counted from 2^32.
+#If VBA7 Then
+Private Function AddressNumber(ByVal p As LongPtr) As Double
+#Else
+Private Function AddressNumber(ByVal p As Long) As Double
+#End If
+    AddressNumber = p
+    If AddressNumber < 0 Then AddressNumber = AddressNumber + 4294967296#
+End Function
 
 ' The name and meaning of a result code, "VORN_ERR_SHAPE: the text lacks
 ' ...", or "unknown" for a code the library does not give.

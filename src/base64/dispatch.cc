@@ -1,7 +1,9 @@
 // Chooses the Base64 kernel from what the processor and the operating system
-// support (common/cpu.h): the best one whose features no test has hidden.
+// support (common/cpu.h) and what each kernel's record says it needs: the
+// best one this machine runs, or the one a test forces.
 #include "base64/kernels.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -9,63 +11,75 @@
 
 namespace vorn {
 namespace base64 {
-namespace {
 
-// What each SIMD kernel needs of the processor (see common/cpu.h); each x86
-// one needs what the one before it needs.
-constexpr uint32_t kSsse3Needs = cpu::kSsse3;
-constexpr uint32_t kAvx2Needs = kSsse3Needs | cpu::kAvx2;
-constexpr uint32_t kAvx512Needs = kAvx2Needs | cpu::kPopcnt | cpu::kAvx512F | cpu::kAvx512Bw |
-                                  cpu::kAvx512Vl | cpu::kAvx512Vbmi | cpu::kAvx512Vbmi2;
-constexpr uint32_t kAnyNeeds = kAvx512Needs | cpu::kNeon;
+#if !VORN_BASE64_X86_KERNELS
+const Kernel* const kSsse3Kernel = nullptr;
+const Kernel* const kAvx2Kernel = nullptr;
+const Kernel* const kAvx512Kernel = nullptr;
+#endif
+#if !VORN_BASE64_NEON_KERNEL
+const Kernel* const kNeonKernel = nullptr;
+#endif
+
+namespace {
 
 // Trivial, so that g_supported below is zero before any initialiser runs.
 struct KernelList {
   const Kernel* items[5];
-  uint32_t needs[5];
   int count;
 };
 
-void Add(KernelList& list, const Kernel* kernel, uint32_t needs, uint32_t detected) noexcept {
-  if (kernel == nullptr || (needs & ~detected) != 0) return;
-  list.items[list.count] = kernel;
-  list.needs[list.count] = needs;
-  ++list.count;
-}
-
 KernelList BuildList() noexcept {
+  // Every kernel of the build, worst first; null where the build has none.
+  const Kernel* const built[] = {&kScalarKernel, kSsse3Kernel, kAvx2Kernel, kAvx512Kernel,
+                                 kNeonKernel};
+  static_assert(sizeof(built) == sizeof(KernelList::items), "room for every kernel");
   KernelList list{};
   const uint32_t detected = cpu::Detected();
-  Add(list, &kScalarKernel, 0, detected);
-  Add(list, kSsse3Kernel, kSsse3Needs, detected);
-  Add(list, kAvx2Kernel, kAvx2Needs, detected);
-  Add(list, kAvx512Kernel, kAvx512Needs, detected);
-  // Only aarch64 builds have it.
-  Add(list, kNeonKernel, cpu::kNeon, detected);
+  for (const Kernel* kernel : built) {
+    if (kernel != nullptr && (kernel->needs & ~detected) == 0) list.items[list.count++] = kernel;
+  }
   return list;
 }
 
 // No function static: its thread-safe guard takes a mutex that the 32-bit
-// Windows runtime allocates and never gives back. The list is filled while
-// the library loads (g_filled), before any call can need it, or by an
-// earlier static initialiser that asks first; it never changes afterwards.
+// Windows runtime allocates and never gives back. The list, and the choice,
+// are made while the library loads (g_chosen), before any call can need
+// them, or by an earlier static initialiser that asks first; the list never
+// changes afterwards, the choice only by ForceKernel.
 KernelList g_supported;
+const Kernel* g_forced = nullptr;
+// The kernel in use, null until chosen. The records are constants, so a
+// relaxed load is all a call needs.
+std::atomic<const Kernel*> g_active{nullptr};
 
 const KernelList& Supported() noexcept {
   if (g_supported.count == 0) g_supported = BuildList();
   return g_supported;
 }
 
-[[maybe_unused]] const bool g_filled = Supported().count > 0;
+bool IsSupported(const Kernel* kernel) noexcept {
+  const KernelList& list = Supported();
+  for (int i = 0; i < list.count; ++i) {
+    if (list.items[i] == kernel) return true;
+  }
+  return false;
+}
+
+const Kernel& Choose() noexcept {
+  const KernelList& list = Supported();
+  const Kernel* const kernel = g_forced != nullptr ? g_forced : list.items[list.count - 1];
+  g_active.store(kernel, std::memory_order_relaxed);
+  return *kernel;
+}
+
+[[maybe_unused]] const bool g_chosen = Choose().name != nullptr;
 
 }  // namespace
 
 const Kernel& ActiveKernel() noexcept {
-  const KernelList& list = Supported();
-  const uint32_t usable = cpu::Features();
-  int i = list.count - 1;
-  while (i > 0 && (list.needs[i] & ~usable) != 0) --i;
-  return *list.items[i];
+  const Kernel* const kernel = g_active.load(std::memory_order_relaxed);
+  return kernel != nullptr ? *kernel : Choose();
 }
 
 const Kernel* const* SupportedKernels(int* count) noexcept {
@@ -75,14 +89,9 @@ const Kernel* const* SupportedKernels(int* count) noexcept {
 }
 
 const Kernel* ForceKernel(const Kernel* kernel) noexcept {
-  const KernelList& list = Supported();
-  const uint32_t hidden = cpu::Detected() & ~cpu::Features();
-  const Kernel* before = (hidden & kAnyNeeds) != 0 ? &ActiveKernel() : nullptr;
-  uint32_t hide = 0;
-  for (int i = 0; kernel != nullptr && i < list.count; ++i) {
-    if (list.items[i] == kernel) hide = kAnyNeeds & ~list.needs[i];
-  }
-  cpu::HideFeatures((hidden & ~kAnyNeeds) | hide);
+  const Kernel* const before = g_forced;
+  g_forced = kernel != nullptr && IsSupported(kernel) ? kernel : nullptr;
+  Choose();
   return before;
 }
 

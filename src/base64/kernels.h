@@ -6,12 +6,16 @@
 #define VORN_BASE64_KERNELS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vorn {
 namespace base64 {
 
 struct Kernel {
   const char* name;
+  // What it needs of the processor (cpu::Feature bits), from the same
+  // string as its target region (cpu::TargetNeeds); the chooser reads it.
+  uint32_t needs;
   // Encodes the n / 57 whole lines among the n bytes at in, each into 76
   // characters and CR LF, then as many groups of the rest as its blocks
   // take, on the last line. Returns the bytes taken (a multiple of 3); reads
@@ -22,7 +26,9 @@ struct Kernel {
   //
   // Decodes text from its first byte for as long as it is laid out as the
   // encoder writes it: lines of 76 alphabet characters, each followed by CR
-  // LF or by the end of the text, then blocks of 16 alphabet characters.
+  // LF or by the end of the text, then blocks of alphabet characters, whole
+  // groups, as many as its blocks take (16 characters each in the SSSE3,
+  // AVX2 and NEON kernels, up to 64 in the AVX-512 one).
   // Returns the bytes of text taken; *written gets the bytes written, three
   // for every four characters, and nothing is written beyond them.
   std::size_t (*decode_lines)(const unsigned char* in, std::size_t n, unsigned char* out,
@@ -40,6 +46,20 @@ struct Kernel {
   std::size_t (*pack)(const unsigned char* values, std::size_t count, unsigned char* out) noexcept;
 };
 
+// Which kernels a build compiles: the x86 ones (SSSE3, AVX2, AVX-512) for
+// x86, NEON for little-endian aarch64. Elsewhere their sources compile to
+// nothing, and dispatch.cc defines their pointers below as null.
+#if defined(__i386__) || defined(__x86_64__)
+#define VORN_BASE64_X86_KERNELS 1
+#else
+#define VORN_BASE64_X86_KERNELS 0
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define VORN_BASE64_NEON_KERNEL 1
+#else
+#define VORN_BASE64_NEON_KERNEL 0
+#endif
+
 // Kernels of each instruction set, null where the build has none.
 extern const Kernel kScalarKernel;
 extern const Kernel* const kSsse3Kernel;
@@ -47,16 +67,19 @@ extern const Kernel* const kAvx2Kernel;
 extern const Kernel* const kAvx512Kernel;
 extern const Kernel* const kNeonKernel;
 
-// The kernel every Encode and Decode uses: the best of SupportedKernels whose
-// features cpu::Features() holds.
+// The kernel every Encode and Decode uses: the best of SupportedKernels, or
+// the one forced. Chosen once, while the library loads; a call reads it.
+// Not inline: the kernels' sources, which include this header, define no
+// function with external linkage (tools/check_kernel_linkage.sh).
 const Kernel& ActiveKernel() noexcept;
 
-// For tests and fuzzers. Kernels this machine runs, scalar first, best last.
+// For tests and fuzzers. Kernels this machine runs (whose needs
+// cpu::Detected() holds), scalar first, best last.
 const Kernel* const* SupportedKernels(int* count) noexcept;
-// Makes every later call use `kernel` (one of SupportedKernels) by hiding
-// the features of the kernels after it (cpu::HideFeatures, the one test
-// seam); null goes back to the automatic choice. Returns the kernel forced
-// before, or null.
+// Makes every later call use `kernel`, one of SupportedKernels; null, or a
+// kernel not among them, goes back to the automatic choice. Returns the
+// kernel forced before, or null. Not for use while another thread runs the
+// library.
 const Kernel* ForceKernel(const Kernel* kernel) noexcept;
 // The supported kernel of that name, or null.
 const Kernel* FindKernel(const char* name) noexcept;

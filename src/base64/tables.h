@@ -1,4 +1,8 @@
-// Tables, and the encoding of one group, shared by the Base64 kernels.
+// Tables, and the encoding of one group, shared by the Base64 kernels and
+// the scalar rules. Everything here has internal linkage: each kernel's
+// source may include it inside its target region (arch/kernel_namespace.h),
+// and its copy of EncodeGroup, compiled for that instruction set, is then
+// its own and never the one the scalar rules call.
 #ifndef VORN_BASE64_TABLES_H_
 #define VORN_BASE64_TABLES_H_
 
@@ -6,17 +10,18 @@
 
 namespace vorn {
 namespace base64 {
+namespace {
 
-inline constexpr char kAlphabet[] =
+constexpr char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-inline constexpr unsigned char kPad = '=';
+constexpr unsigned char kPad = '=';
 // Decoding table entry of every byte outside the alphabet.
-inline constexpr unsigned char kSkip = 0x82;
+constexpr unsigned char kSkip = 0x82;
 
 // 57 input bytes make one line of 76 characters and CR LF.
-inline constexpr int kGroupsPerLine = 19;
-inline constexpr unsigned kLineInput = 3 * kGroupsPerLine;
-inline constexpr unsigned kLineOutput = 4 * kGroupsPerLine + 2;
+constexpr int kGroupsPerLine = 19;
+constexpr unsigned kLineInput = 3 * kGroupsPerLine;
+constexpr unsigned kLineOutput = 4 * kGroupsPerLine + 2;
 
 // One group of three bytes into four characters; returns the end of them.
 inline unsigned char* EncodeGroup(const unsigned char* in, unsigned char* out) noexcept {
@@ -48,7 +53,7 @@ struct DecodeTable {
         static_cast<unsigned char>(i);
   }
 };
-inline constexpr DecodeTable kDecode;
+constexpr DecodeTable kDecode;
 
 // For each 8-bit mask of kept bytes: the shuffle that moves the kept bytes of
 // 8 to the front, in order, and how many there are.
@@ -68,8 +73,9 @@ struct CompressTable {
     }
   }
 };
-inline constexpr CompressTable kCompress;
+constexpr CompressTable kCompress;
 
+}  // namespace
 }  // namespace base64
 }  // namespace vorn
 

@@ -50,7 +50,7 @@ struct CommandParser {
   int32_t GetExpression(const char** expression, int32_t* expressionLength,
                         int32_t step) noexcept {
 #if VORN_SCAN_HAVE_LANES
-    if (scan::BlockReads()) return StepBlocks(this, expression, expressionLength, step);
+    if (scan::BlocksChosen()) return StepBlocks(this, expression, expressionLength, step);
 #endif
     return StepPlain(this, expression, expressionLength, step);
   }
@@ -59,7 +59,7 @@ struct CommandParser {
                           const char** name, int32_t* nameLength,
                           const char** value, int32_t* valueLength) noexcept {
 #if VORN_SCAN_HAVE_LANES
-    if (scan::BlockReads()) {
+    if (scan::BlocksChosen()) {
       return SplitBlocks(expression, length, name, nameLength, value, valueLength);
     }
 #endif

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/cpu.h"
 #include "syntax/block_reads.h"
 #include "syntax/scan_lanes.h"
 
@@ -198,10 +199,22 @@ using Lanes = Sse2Lanes;
 using Lanes = NeonLanes;
 #endif
 
-// Run where BlockReads() (block_reads.h), and only by functions marked
-// VORN_SCAN_WITH_BLOCKS (below), into which the searches are inlined also
-// where the build does not assume SSE2.
+// Run where BlocksChosen() (below), and only by functions marked
+// VORN_SCAN_WITH_BLOCKS, into which the searches are inlined also where
+// the build does not assume SSE2.
 using Blocks = Searches<FindBefore<Lanes>, FindTriple<Lanes>>;
+
+// Whether the parser runs the Blocks pair: where block reads are allowed
+// (block_reads.h) and the processor has the lanes. Every x86-64 and every
+// aarch64 processor has them; a 32-bit x86 one may not, or a test may
+// have hidden SSE2 (cpu::HideFeatures).
+inline bool BlocksChosen() noexcept {
+#if VORN_SCAN_HAVE_SSE2 && !defined(__SSE2__)
+  return BlockReads() && cpu::Has(cpu::kSse2);
+#else
+  return BlockReads();
+#endif
+}
 
 // Marks a function that runs the Blocks pair. Where the build does not
 // assume the lanes' instruction set, it is compiled for it, with every
@@ -231,7 +244,7 @@ __attribute__((noinline)) auto WithPlain(Args... args) noexcept {
 template <typename Op, typename... Args>
 inline auto WithChosen(Args... args) noexcept {
 #if VORN_SCAN_HAVE_LANES
-  if (BlockReads()) return WithBlocks<Op>(args...);
+  if (BlocksChosen()) return WithBlocks<Op>(args...);
   return WithPlain<Op>(args...);
 #else
   return Op::template Run<Plain>(args...);

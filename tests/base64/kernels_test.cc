@@ -16,6 +16,7 @@
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
 #include "base64/transcode.h"
+#include "common/cpu.h"
 #include "support/base64_kernels.h"
 #include "support/test_heap.h"
 
@@ -346,6 +347,43 @@ TEST(Base64KernelChoice, ScalarComesFirstAndTheBestIsChosen) {
   EXPECT_STREQ("neon", base64::ActiveKernel().name) << "every aarch64 processor has NEON";
 #endif
 }
+
+// A kernel is chosen, or forced, only where the processor has everything its
+// record needs; a record that this machine cannot run is never used.
+TEST(Base64KernelChoice, OnlyKernelsThisMachineRuns) {
+  ScopedKernel automatic(nullptr);
+  int count = 0;
+  const base64::Kernel* const* kernels = base64::SupportedKernels(&count);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(0u, kernels[i]->needs & ~cpu::Detected()) << kernels[i]->name;
+  }
+  const base64::Kernel* const best = &base64::ActiveKernel();
+  // A record that is not one of SupportedKernels.
+  const base64::Kernel stranger = {"avx2", 0, best->encode, best->decode_lines, best->compact,
+                                   best->pack};
+  EXPECT_EQ(nullptr, base64::ForceKernel(&stranger));
+  EXPECT_EQ(best, &base64::ActiveKernel()) << "the automatic choice stays";
+  for (const base64::Kernel* k :
+       {base64::kSsse3Kernel, base64::kAvx2Kernel, base64::kAvx512Kernel, base64::kNeonKernel}) {
+    if (k == nullptr || (k->needs & ~cpu::Detected()) == 0) continue;
+    base64::ForceKernel(k);
+    EXPECT_EQ(best, &base64::ActiveKernel()) << k->name << " is not forced on this machine";
+  }
+}
+
+// What a target string of the kernels needs, with what each of its names
+// implies: a missing implication would let a kernel run where an
+// instruction it was compiled with is absent.
+static_assert(cpu::TargetNeeds("ssse3") == (cpu::kSse2 | cpu::kSsse3), "");
+static_assert(cpu::TargetNeeds("avx2") == (cpu::kSse2 | cpu::kSsse3 | cpu::kAvx2), "");
+static_assert(cpu::TargetNeeds("avx512vbmi,popcnt") ==
+                  (cpu::TargetNeeds("avx2") | cpu::kAvx512F | cpu::kAvx512Bw |
+                   cpu::kAvx512Vbmi | cpu::kPopcnt),
+              "");
+static_assert(cpu::TargetNeeds("avx512vl,avx512vbmi2") ==
+                  (cpu::TargetNeeds("avx512bw") | cpu::kAvx512Vl | cpu::kAvx512Vbmi2),
+              "");
+static_assert(cpu::TargetNeeds("") == 0, "");
 
 // Says which kernels this run holds to the scalar one, and is skipped,
 // naming them, when the build has a kernel that this machine cannot run.

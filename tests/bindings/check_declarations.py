@@ -450,14 +450,21 @@ class VbaModule(unittest.TestCase):
         # checked before the library is asked to read them.
         self.assertIsNotNone(re.search(r"(?m)^Private mTextLoaded As Boolean\r$", self.text),
                              "no module-level flag mTextLoaded")
+        # The parser's state is the process's, the module's arrays its VBA
+        # project's: the guard also asks the library where it reads, after
+        # the flag (after a reset only the flag is left), and refuses unless
+        # that lies in the module's current array.
         guard = self.procedures["RequireText"]
         self.assertRegex(guard, r"If Not mTextLoaded Then\s+Err\.Raise")
+        self.assertLess(guard.index("mTextLoaded"), guard.index("VORN_GetContent("))
+        for array in ("mTextA", "mTextB"):
+            self.assertIn("VarPtr(%s(0))" % array, guard)
         reads = re.compile(r"\b(VORN_GetExpression|VORN_GetContent|VORN_GetToken)\(")
         loads = re.compile(r"\b(VORN_GetCommand|VORN_SetContent)\(")
         readers = 0
         for name, body in self.procedures.items():
             first_read = reads.search(body)
-            if first_read:
+            if first_read and name != "RequireText":
                 readers += 1
                 checked = body.find("RequireText ")
                 self.assertTrue(0 <= checked < first_read.start(),

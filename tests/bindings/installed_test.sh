@@ -8,7 +8,7 @@ rm -rf "$work"
 prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 bindings=$prefix/share/VORN_Utils/bindings
-for file in python/vorn_utils.py python/pyproject.toml dotnet/VornUtils.cs \
+for file in python/vorn_utils.py python/pyproject.toml python/CMakeLists.txt dotnet/VornUtils.cs \
             pascal/VornUtils.pas vba/VornUtils.bas node/index.js node/index.mjs \
             node/index.d.ts node/package.json node/package-lock.json; do
   test -f "$bindings/$file" || { echo "missing: $bindings/$file"; exit 1; }

@@ -315,7 +315,7 @@ void SearchesHere(std::vector<Find>* finds, std::vector<Triple>* triples) {
   *triples = {scan::FindTriplePlain};
 #if VORN_SCAN_HAVE_LANES
   BlockReadsSetTo allowed(!OnValgrind());
-  if (scan::BlockReads()) {
+  if (scan::BlocksChosen()) {
     finds->push_back(scan::FindBefore<scan::Lanes>);
     triples->push_back(scan::FindTriple<scan::Lanes>);
   }

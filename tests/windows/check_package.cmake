@@ -34,7 +34,7 @@ file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)
 
 set(required README.md include/VORN_Utils.h examples/c/typical_exchange.c
   examples/cpp/typical_exchange.cpp cmake/VORN_UtilsConfig.cmake
-  cmake/VORN_UtilsConfigVersion.cmake)
+  cmake/VORN_UtilsConfigVersion.cmake cmake/VORN_UtilsWidthArch.cmake)
 foreach(arch x86 x64)
   list(APPEND required bin/${arch}/VORN_Utils.dll lib/${arch}/VORN_Utils.lib
     lib/${arch}/libVORN_Utils.dll.a lib/${arch}/VORN_Utils.def

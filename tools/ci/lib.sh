@@ -52,6 +52,20 @@ ensure_packages() {
     apt-get -o DPkg::Lock::Timeout=900 install -y -qq $recommends "${missing[@]}"
 }
 
+# What building the Windows DLLs takes: the MinGW-w64 cross compilers of
+# the processors named (i686 for the 32-bit DLL, x86-64 for the x64 one;
+# only the -posix compilers are used, see cmake/MinGW-w64.cmake), llvm
+# (llvm-dlltool writes the import library that Visual Studio links), clang
+# and lld (the host that tests it as Visual Studio links it), cmake and
+# googletest.
+ensure_windows_build_packages() {
+  local arch packages=(cmake googletest clang lld llvm)
+  for arch in "$@"; do
+    packages+=("g++-mingw-w64-$arch-posix" "binutils-mingw-w64-$arch" "mingw-w64-$arch-dev")
+  done
+  ensure_packages "${packages[@]}"
+}
+
 # Adds the i386 architecture (for 32-bit Wine) when it is not there yet.
 ensure_i386() {
   dpkg --print-foreign-architectures | grep -qx i386 && return 0

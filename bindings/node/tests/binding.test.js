@@ -16,14 +16,19 @@ const vorn = require('..');
 const lib = vorn.load();
 const PACKAGE = path.join(__dirname, '..');
 
-/** Runs body in a child Node with the package as `vorn` and --expose-gc:
- *  what the library reads after a text is dropped must not decide the
+/** Runs script in a child Node with --expose-gc: what the library reads
+ *  after a text is dropped, or a crash or a hang, must not decide the
  *  outcome of the test process itself. */
-function runChild(body) {
-  const script = `const vorn = require(${JSON.stringify(PACKAGE)});\n${body}`;
+function runScript(script) {
   const child = spawnSync(process.execPath, ['--expose-gc', '-e', script],
                           { encoding: 'utf8', timeout: 120000 });
-  assert.equal(child.status, 0, child.stdout + child.stderr);
+  assert.equal(child.status, 0,
+               `status ${child.status}, signal ${child.signal}\n${child.stdout}${child.stderr}`);
+}
+
+/** The same with the package as `vorn`. */
+function runChild(body) {
+  runScript(`const vorn = require(${JSON.stringify(PACKAGE)});\n${body}`);
 }
 
 test('typical exchange: encode, build, read back, decode', () => {
@@ -211,31 +216,139 @@ test('Base64 inputs the library cannot take are refused', () => {
   }
 });
 
-test('worker threads with one lock never meet inside a family', async () => {
+/** Node's own Base64 of data with CR LF after every 76 characters: what
+ *  the library's text must be. */
+function expectedBase64(data) {
+  return data.toString('base64').replace(/.{76}/g, '$&\r\n').replace(/\r\n$/, (end) =>
+    (data.length % 57 === 0 ? end : ''));
+}
+
+test('encodeBuffer() gives the text of encode(), and encodedLength() its length', () => {
+  // Around the groups of three bytes and the lines of 57.
+  for (const count of [0, 1, 2, 3, 4, 56, 57, 58, 113, 114, 115, 171, 1000, 5701]) {
+    const data = crypto.randomBytes(count);
+    const text = vorn.encode(data);
+    assert.equal(text, expectedBase64(data), `${count} bytes`);
+    assert.equal(text.length, vorn.encodedLength(count), `${count} bytes`);
+    const bytes = vorn.encodeBuffer(data);
+    assert.ok(Buffer.isBuffer(bytes));
+    assert.equal(bytes.toString('latin1'), text, `${count} bytes`);
+  }
+  const first = vorn.encodeBuffer('foo');
+  vorn.encodeBuffer('bar');
+  assert.equal(first.toString(), 'Zm9v');  // a copy, not the library's block
+});
+
+test('a text longer than a string can hold: RangeError from encode(), a Buffer from encodeBuffer()', () => {
+  const { MAX_STRING_LENGTH } = require('node:buffer').constants;
+  // The constant is V8's real limit.
+  const overLimit = Buffer.alloc(MAX_STRING_LENGTH + 1);
+  assert.throws(() => overLimit.toString('latin1'), { code: 'ERR_STRING_TOO_LONG' });
+  // The most bytes whose text a string holds (about 392 MB on 64-bit Node).
+  let most = Math.floor(MAX_STRING_LENGTH / 78) * 57;
+  while (vorn.encodedLength(most + 1) <= MAX_STRING_LENGTH) most++;
+  // Zero bytes: the pages are not touched until the library reads them.
+  const data = Buffer.alloc(most + 1);
+  assert.throws(() => vorn.encode(data),
+                (error) => error instanceof RangeError && error.code === 'ERR_OUT_OF_RANGE' &&
+                           error.message.includes('encodeBuffer()'));
+  let bytes = vorn.encodeBuffer(data);
+  assert.equal(bytes.length, vorn.encodedLength(most + 1));
+  assert.ok(bytes.length > MAX_STRING_LENGTH);
+  const line = 'A'.repeat(76) + '\r\n';
+  assert.equal(bytes.toString('latin1', 0, 78 * 3), line.repeat(3));
+  const tail = expectedBase64(Buffer.alloc((most + 1) % 57 + 57));
+  assert.equal(bytes.toString('latin1', bytes.length - tail.length), tail);
+  bytes = null;
+  // One byte less still makes a string, the longest there is.
+  assert.equal(vorn.encode(data.subarray(0, most)).length, vorn.encodedLength(most));
+});
+
+// A worker's loop of both kinds of exchange; it posts how many came back
+// wrong. The library's state is the process's: two threads inside one
+// family at once read each other's text or freed blocks.
+const HAMMER = `
+  const { workerData, parentPort } = require('node:worker_threads');
+  const vorn = require(${JSON.stringify(PACKAGE)});
+  let wrong = 0;
+  const k = workerData.k;
+  for (let i = 0; i < 300; i++) {
+    const pairs = Array.from({ length: 20 }, (_, j) => ['n' + j, 'v' + k + '.' + i + '.' + j]);
+    const { name, tokens } = vorn.parse(vorn.build('CMD' + k, pairs), 'latin1');
+    if (name !== 'CMD' + k || JSON.stringify(tokens) !== JSON.stringify(pairs)) wrong++;
+    const data = Buffer.from(Array.from({ length: 7 * i }, (_, j) => (k * 50 + i + j) & 0xff));
+    if (!vorn.decode(vorn.encode(data)).equals(data)) wrong++;
+  }
+  parentPort.postMessage(wrong);
+`;
+
+test('worker threads need no lock of their own', () => {
+  // The workers start before the main thread has loaded the package, so
+  // nothing can hand them a lock; then the main thread joins in.
+  runScript(`
+    const { Worker } = require('node:worker_threads');
+    const done = [0, 1, 2, 3].map((k) => new Promise((resolve, reject) => {
+      const worker = new Worker(${JSON.stringify(HAMMER)}, { eval: true, workerData: { k } });
+      worker.on('message', resolve);
+      worker.on('error', reject);
+    }));
+    const vorn = require(${JSON.stringify(PACKAGE)});
+    let wrong = 0;
+    for (let i = 0; i < 300; i++) {
+      const { tokens } = vorn.parse(vorn.build('MAIN', [['i', String(i)]]), 'latin1');
+      if (tokens[0][1] !== String(i)) wrong++;
+      if (vorn.decode(vorn.encode('main ' + i)).toString() !== 'main ' + i) wrong++;
+    }
+    Promise.all(done).then((results) => {
+      if (wrong !== 0 || results.some((count) => count !== 0)) {
+        console.error('wrong results: main', wrong, 'workers', results);
+        process.exit(1);
+      }
+    });
+  `);
+});
+
+test('a worker ended by terminate() inside a call leaves the lock to the others', () => {
+  // The worker reads a text of 200,000 tokens (seconds of calls, all under
+  // the parser's lock) and is ended a moment after it started.
+  runScript(`
+    const { Worker } = require('node:worker_threads');
+    const vorn = require(${JSON.stringify(PACKAGE)});
+    const text = vorn.build('BIG', Array.from({ length: 200000 }, (_, j) => ['n' + j, 'v']));
+    const worker = new Worker(\`
+      const { workerData, parentPort } = require('node:worker_threads');
+      const vorn = require(${JSON.stringify(PACKAGE)});
+      const lib = vorn.load();
+      lib.getCommand(workerData.text);
+      parentPort.postMessage('reading');
+      lib.tokens();
+    \`, { eval: true, workerData: { text } });
+    worker.on('message', () => setTimeout(() => worker.terminate(), 50));
+    worker.on('exit', () => {
+      const { name, tokens } = vorn.parse('SET(a="1" )', 'latin1');
+      if (name !== 'SET' || tokens[0][1] !== '1') process.exit(1);
+    });
+  `);
+});
+
+test('locks a process of the same id left in the environment are not taken', () => {
+  // What an ancestor with this id, long gone, would have left: addresses
+  // that mean nothing here.
+  runScript(`
+    process.env['VORN_UTILS_LOCKS_' + process.pid] = '8';
+    process.env['VORN_UTILS_LOCKS_' + process.pid + '_0'] = '8';
+    const vorn = require(${JSON.stringify(PACKAGE)});
+    if (vorn.decode(vorn.encode('abc')).toString() !== 'abc') process.exit(1);
+  `);
+});
+
+test('useLock() and createLock() of earlier programs still work', () => {
   const lock = vorn.createLock();
   vorn.useLock(lock);
-  const source = `
-    const { workerData, parentPort } = require('node:worker_threads');
-    const vorn = require(${JSON.stringify(PACKAGE)});
-    vorn.useLock(workerData.lock);
-    let wrong = 0;
-    const k = workerData.k;
-    for (let i = 0; i < 300; i++) {
-      const pairs = Array.from({ length: 20 }, (_, j) => ['n' + j, 'v' + k + '.' + i + '.' + j]);
-      const { name, tokens } = vorn.parse(vorn.build('CMD' + k, pairs), 'latin1');
-      if (name !== 'CMD' + k || JSON.stringify(tokens) !== JSON.stringify(pairs)) wrong++;
-      const data = Buffer.from(Array.from({ length: 7 * i }, (_, j) => (k * 50 + i + j) & 0xff));
-      if (!vorn.decode(vorn.encode(data)).equals(data)) wrong++;
-    }
-    parentPort.postMessage(wrong);
-  `;
-  const results = await Promise.all([0, 1, 2, 3].map((k) => new Promise((resolve, reject) => {
-    const worker = new Worker(source, { eval: true, workerData: { lock, k } });
-    worker.on('message', resolve);
-    worker.on('error', reject);
-  })));
+  assert.equal(vorn.encode('foo'), 'Zm9v');
   vorn.useLock(null);
-  assert.deepEqual(results, [0, 0, 0, 0]);
+  assert.throws(() => vorn.useLock(new SharedArrayBuffer(1)),
+                (error) => error instanceof TypeError && error.code === 'ERR_INVALID_ARG_TYPE');
 });
 
 function fakeDll(file, machine) {
@@ -263,6 +376,33 @@ test('finding the library', () => {
                  path.join(folder, 'libVORN_Utils.so.1'));
     assert.equal(vorn.findLibrary({ ...linux, env: {} }), null);  // left to the system
     assert.equal(vorn.load(folder).build('A').toString(), 'A()');
+
+    // The libraries the package carries, by platform and processor; one
+    // beside index.js, or named by VORN_UTILS_LIBRARY, comes first.
+    const packaged = path.join(root, 'package');
+    const prebuilt = (key, name) => path.join(packaged, 'prebuilds', key, name);
+    for (const key of ['linux-x64', 'linux-arm64']) {
+      fs.mkdirSync(path.dirname(prebuilt(key, 'x')), { recursive: true });
+      fs.writeFileSync(prebuilt(key, 'libVORN_Utils.so.1'), '');
+    }
+    fakeDll(prebuilt('win32-ia32', 'VORN_Utils.dll'), 0x14c);
+    fakeDll(prebuilt('win32-x64', 'VORN_Utils.dll'), 0x14c);  // the wrong width
+    const at = { env: {}, moduleDir: packaged };
+    const cases = [
+      [{ platform: 'linux', arch: 'x64' }, prebuilt('linux-x64', 'libVORN_Utils.so.1')],
+      [{ platform: 'linux', arch: 'arm64' }, prebuilt('linux-arm64', 'libVORN_Utils.so.1')],
+      [{ platform: 'linux', arch: 'ia32' }, null],
+      [{ platform: 'darwin', arch: 'arm64' }, null],
+      [{ platform: 'win32', arch: 'ia32' }, prebuilt('win32-ia32', 'VORN_Utils.dll')],
+      [{ platform: 'win32', arch: 'x64' }, null],
+      [{ platform: 'linux', arch: 'x64', env: { VORN_UTILS_LIBRARY: library } }, library],
+    ];
+    for (const [where, expected] of cases) {
+      assert.equal(vorn.findLibrary({ ...at, ...where }), expected, JSON.stringify(where));
+    }
+    fs.writeFileSync(path.join(packaged, 'libVORN_Utils.so.1'), '');
+    assert.equal(vorn.findLibrary({ ...at, platform: 'linux', arch: 'x64' }),
+                 path.join(packaged, 'libVORN_Utils.so.1'));
 
     // The Windows package: bindings/node/ beside bin/x86/ and bin/x64/.
     const module = path.join(root, 'bindings', 'node');

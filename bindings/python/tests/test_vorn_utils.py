@@ -13,12 +13,22 @@ import tempfile
 import textwrap
 import threading
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 MODULE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, MODULE_DIR)
 import vorn_utils  # noqa: E402
 
 LIB = vorn_utils.load()
+
+
+def run_python(script, **options):
+    """Runs script in a child interpreter, as every test here starts one:
+    with -B, so that importing the module from the source folder writes no
+    bytecode there, whatever the environment says."""
+    options.setdefault("timeout", 120)
+    return subprocess.run([sys.executable, "-B", "-c", script], capture_output=True,
+                          text=True, **options)
 
 
 class TypicalExchange(unittest.TestCase):
@@ -249,8 +259,7 @@ class OneTextForTheProcess(unittest.TestCase):
             value = b"v" * (4 << 20)
             text = b'SET(a="1" b="' + value + b'" )'
         """ % MODULE_DIR) + textwrap.dedent(body)
-        child = subprocess.run([sys.executable, "-c", script], capture_output=True,
-                               text=True, timeout=120)
+        child = run_python(script)
         self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
 
     def test_handle_that_loaded_is_dropped(self):
@@ -297,35 +306,62 @@ class Threads(unittest.TestCase):
     never meet inside one family. Run in a child process: an overlap can
     corrupt the heap."""
 
-    def test_four_threads_build_parse_encode_decode(self):
-        script = textwrap.dedent("""
+    def run_on_four_threads(self, work):
+        """Runs work(k), Python source that notes what went wrong in the lists
+        wrong and failed, on four threads of a child process, which switch
+        between them as often as the interpreter lets them."""
+        prelude = textwrap.dedent("""
             import sys, threading
             sys.path.insert(0, %r)
             import vorn_utils
+            sys.setswitchinterval(1e-5)
             wrong, failed = [], []
+        """ % MODULE_DIR)
+        finale = textwrap.dedent("""
+            threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            assert not wrong and not failed, (len(wrong), "wrong", wrong[:3], failed[:3])
+        """)
+        child = run_python(prelude + textwrap.dedent(work) + finale)
+        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+
+    def test_four_threads_build_parse_encode_decode(self):
+        self.run_on_four_threads("""
             def work(k):
-                lib = vorn_utils if k %% 2 else vorn_utils.load()
+                lib = vorn_utils if k % 2 else vorn_utils.load()
                 try:
                     for i in range(300):
-                        pairs = [(b"n%%d" %% j, b"v%%d.%%d.%%d" %% (k, i, j)) for j in range(20)]
-                        text = lib.build(b"CMD%%d" %% k, *pairs)
-                        if tuple(lib.parse(text)) != (b"CMD%%d" %% k, pairs):
+                        pairs = [(b"n%d" % j, b"v%d.%d.%d" % (k, i, j)) for j in range(20)]
+                        text = lib.build(b"CMD%d" % k, *pairs)
+                        if tuple(lib.parse(text)) != (b"CMD%d" % k, pairs):
                             wrong.append((k, i, "parse"))
                         data = bytes((k * 50 + i + j) & 0xFF for j in range(7 * i))
                         if lib.decode(lib.encode(data)) != data:
                             wrong.append((k, i, "base64"))
                 except Exception as error:
                     failed.append(repr(error))
-            threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
-            assert not wrong and not failed, (len(wrong), wrong[:3], failed[:3])
-        """ % MODULE_DIR)
-        child = subprocess.run([sys.executable, "-B", "-c", script], capture_output=True,
-                               text=True, timeout=120)
-        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+        """)
+
+    def test_four_threads_load_and_walk_without_the_lock(self):
+        # get_command then tokens(), each a call of its own: another thread's
+        # load may come between them (2,000 times a thread).
+        self.run_on_four_threads("""
+            shared = vorn_utils.load()
+            def work(k):
+                lib = vorn_utils.load() if k % 2 else shared
+                text = b"T%d(" % k + b" ".join(b'n%d="%d.%d"' % (j, k, j)
+                                               for j in range(8)) + b" )"
+                pairs = [(b" " * (j > 0) + b"n%d" % j, b"%d.%d" % (k, j)) for j in range(8)]
+                for i in range(2000):
+                    try:
+                        if lib.get_command(text) != b"T%d" % k or list(lib.tokens()) != pairs:
+                            wrong.append((k, i))
+                    except Exception as error:
+                        failed.append(repr(error))
+        """)
 
     def test_a_walk_under_the_lock_is_not_interleaved(self):
         with LIB.parser_lock:
@@ -336,6 +372,40 @@ class Threads(unittest.TestCase):
             self.assertTrue(other.is_alive())  # waits for the lock
             self.assertEqual(LIB.get_expression(), b'x="1"')
         other.join()
+
+
+class EachThreadHasItsText(unittest.TestCase):
+    """The library's parser holds one text for the process; the module gives
+    each thread its own, the cursor where that thread left it."""
+
+    def test_two_threads_walk_their_own_texts_in_turn(self):
+        with ThreadPoolExecutor(1) as other:
+            def there(call, *args):
+                return other.submit(call, *args).result()
+
+            LIB.get_command(b'A(x="1" y="2" z="3" )')
+            there(LIB.set_content, b'k="7" l="8"')
+            self.assertEqual(LIB.get_expression(), b'x="1"')
+            self.assertEqual(there(LIB.get_expression), b'k="7"')
+            self.assertEqual(LIB.get_expression(), b' y="2"')
+            with self.assertRaises(vorn_utils.VornError):
+                there(LIB.get_command, b"B(u(")  # refused: that thread keeps its text
+            self.assertEqual(LIB.get_expression(vorn_utils.STEP_BACK), b' y="2"')
+            self.assertEqual(list(there(LIB.tokens)), [(b" l", b"8")])
+            self.assertEqual(LIB.cursor_offset(), len(b'A(x="1"'))
+            self.assertEqual(LIB.get_content(), b' y="2" z="3" )')
+            self.assertEqual(list(LIB.tokens()), [(b" y", b"2"), (b" z", b"3")])
+            self.assertEqual(there(LIB.get_expression, vorn_utils.STEP_BACK), b' l="8"')
+
+    def test_a_thread_that_loaded_nothing_reads_nothing(self):
+        LIB.get_command(b'A(x="1" )')
+        with ThreadPoolExecutor(1) as other:
+            for call in (LIB.get_expression, LIB.tokens, LIB.get_content, LIB.cursor_offset):
+                with self.subTest(call=call.__name__):
+                    with self.assertRaises(vorn_utils.VornError) as caught:
+                        other.submit(call).result()
+                    self.assertEqual(caught.exception.code, vorn_utils.ERR_MISSING)
+        self.assertEqual(LIB.get_expression(), b'x="1"')
 
 
 class Parse(unittest.TestCase):
@@ -405,12 +475,10 @@ class FindingTheLibrary(unittest.TestCase):
                     env = self.child_env()
                     if where == "LD_LIBRARY_PATH":
                         env["LD_LIBRARY_PATH"] = libraries
-                    child = subprocess.run(
-                        [sys.executable, "-B", "-c",
-                         "import sys; sys.path.insert(0, %r); import vorn_utils;"
-                         "print(vorn_utils.load().build(b'S').decode())" % folder],
-                        cwd=self.root, env=env, capture_output=True, text=True,
-                        timeout=60)
+                    child = run_python(
+                        "import sys; sys.path.insert(0, %r); import vorn_utils;"
+                        "print(vorn_utils.load().build(b'S').decode())" % folder,
+                        cwd=self.root, env=env, timeout=60)
                     self.assertEqual((child.returncode, child.stdout.strip()),
                                      (0, "S()"), child.stderr)
 
@@ -424,6 +492,10 @@ class FindingTheLibrary(unittest.TestCase):
                                                  "/nowhere", "linux", 8), self.library)
         self.assertEqual(vorn_utils.load(folder).build(b"A"), b"A()")
         self.assertIsNone(vorn_utils.find_library({}, folder + "/none", "linux", 8))
+        # A copy beside the module comes first: an installed wheel loads its own.
+        self.assertEqual(vorn_utils.find_library({"VORN_UTILS_LIBRARY": self.library},
+                                                 folder, "linux", 8),
+                         os.path.join(folder, "libVORN_Utils.so.1"))
 
     def test_windows_dll_of_the_interpreters_bitness(self):
         module = os.path.join(self.root, "bindings", "python")

@@ -1,5 +1,5 @@
 // The steps of the SIMD Base64 kernels, written once over a lane type W:
-// x86::Xmm and x86::Ymm (x86_shared/xmm.h, x86_shared/ymm.h), neon::Q (neon/lanes.h).
+// Xmm and Ymm (x86_shared/xmm.h, x86_shared/ymm.h), Q (neon/lanes.h).
 // Every step works lane by lane, 16 bytes at a time, and uses nothing but
 // W's operations; DecodeLayout drives a kernel's line steps over the text.
 // Include after the lane type, inside the kernel's target region where it
@@ -12,14 +12,33 @@
 #include <cstring>
 
 #include "base64/arch/always_inline.h"
+#include "base64/arch/kernel_namespace.h"
+#include "base64/arch/step_tables.h"
 #include "base64/tables.h"
 
 namespace vorn {
 namespace base64 {
+namespace VORN_KERNEL {
+namespace {
 namespace simd {
 
+// A table of step_tables.h in every 16-byte lane, as constants.
+template <class W, const LaneTable& kTable>
+VORN_STEP typename W::V LanesOf() {
+  return W::Lanes(kTable[0], kTable[1], kTable[2], kTable[3], kTable[4], kTable[5], kTable[6],
+                  kTable[7], kTable[8], kTable[9], kTable[10], kTable[11], kTable[12], kTable[13],
+                  kTable[14], kTable[15]);
+}
+
 // The shuffle that gives each 32-bit element of a lane the bytes b1 b0 b2 b1
-// of one group of three, for four groups found from byte `at` of the lane.
+// of one group of three, for four groups found from byte `at` of the lane:
+//
+//   lane        at at+1 at+2 | at+3 at+4 at+5 | ... | at+9 at+10 at+11
+//               b0 b1   b2   | b0   b1   b2   | ... | b0   b1    b2
+//   element 0   at+1 at at+2 at+1        (b1 b0 b2 b1 of the first group)
+//   element 1   at+4 at+3 at+5 at+4
+//   ...
+//   element 3   at+10 at+9 at+11 at+10
 template <class W>
 VORN_STEP typename W::V Spread(char at) {
   return W::Lanes(at + 1, at, at + 2, at + 1, at + 4, at + 3, at + 5, at + 4, at + 7, at + 6,
@@ -27,21 +46,36 @@ VORN_STEP typename W::V Spread(char at) {
 }
 
 // Four groups of three bytes a lane, placed by `spread`, into 16 characters.
+// With the group's bits named aaaaaabb bbbbcccc ccdddddd, each 32-bit
+// element, most significant bit on the left (step_tables.h checks every
+// constant below):
+//
+//   in (b1 b0 b2 b1)  [bbbbcccc ccdddddd aaaaaabb bbbbcccc]
+//   & kEncodeHighMask [0000cccc cc000000 aaaaaa00 00000000]
+//   mulhi16 by kEncodeHighShift, 0x0400 and 0x0040: each 16-bit half times
+//   2^10 or 2^6, the high half of the product kept (shifted right by 6, 10)
+//   t0                [00000000 00cccccc 00000000 00aaaaaa]
+//   & kEncodeLowMask  [00000000 00dddddd 000000bb bbbb0000]
+//   mullo16 by kEncodeLowShift, 0x0100 and 0x0010 (shifted left by 8, 4)
+//   t1                [00dddddd 00000000 00bbbbbb 00000000]
+//   indices = t0 | t1 [00dddddd 00cccccc 00bbbbbb 00aaaaaa]
+//
+// so that byte k holds field k at its bottom. Then each value's class,
+// (value -sat 51) + (value > 25), picks the offset that makes it its
+// character (kEncodeOffsets):
+//
+//   class    0 (A-Z)   1 (a-z)   2-11 (0-9)   12 (+)   13 (/)
+//   offset   65        71        -4           -19      -16
 template <class W>
 VORN_STEP typename W::V EncodeBlock(typename W::V in, typename W::V spread) {
   using V = typename W::V;
   in = W::Shuffle(in, spread);
-  // Two multiplies move the four 6-bit fields of b1 b0 b2 b1 into the four
-  // bytes, each at the bottom.
-  const V t0 = W::MulHigh16(W::And(in, W::Set32(0x0fc0fc00)), W::Set32(0x04000040));
-  const V t1 = W::MulLow16(W::And(in, W::Set32(0x003f03f0)), W::Set32(0x01000010));
+  const V t0 = W::MulHigh16(W::And(in, W::Set32(kEncodeHighMask)), W::Set32(kEncodeHighShift));
+  const V t1 = W::MulLow16(W::And(in, W::Set32(kEncodeLowMask)), W::Set32(kEncodeLowShift));
   const V indices = W::Or(t0, t1);
-  // A class for each value: 0 for 0..25, 1 for 26..51, 2..11 for the
-  // digits, 12 for 62 and 13 for 63; each class's offset gives the character.
-  const V cls = W::Sub8(W::SubSaturated8(indices, W::Set8(51)),
-                        W::Greater8(indices, W::Set8(25)));
-  const V offsets = W::Lanes(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
-  return W::Add8(indices, W::Shuffle(offsets, cls));
+  const V cls = W::Sub8(W::SubSaturated8(indices, W::Set8(kLastLowerCase)),
+                        W::Greater8(indices, W::Set8(kLastLetter)));
+  return W::Add8(indices, W::Shuffle(LanesOf<W, kEncodeOffsets>(), cls));
 }
 
 // The high nibble of every byte.
@@ -53,24 +87,36 @@ VORN_STEP typename W::V HighNibbles(typename W::V text) {
 // Zero in exactly the bytes of text that are alphabet characters. Each high
 // nibble names a class bit (0x10 for the classes without any alphabet
 // character); each low nibble lists the classes in which it is not in the
-// alphabet; a byte is in the alphabet when the two share no bit.
+// alphabet; a byte is in the alphabet when the two share no bit:
+//
+//   high nibble   2      3      4, 6   5, 7   others
+//   class bit     0x01   0x02   0x04   0x08   0x10
+//   alphabet      + /    0-9    A-O    P-Z    none
+//                               a-o    p-z
+//
+//   low nibble    0      1-9    A      B      C-E    F
+//   by_low        0x15   0x11   0x13   0x1A   0x1B   0x1A
+//
+// For "+", 0x2B: by_low[B] & by_high[2] = 0x1A & 0x01 = 0; for ":", 0x3A:
+// 0x13 & 0x02 = 0x02, a misfit (kMisfitsByLow, kMisfitsByHigh).
 template <class W>
 VORN_STEP typename W::V Misfits(typename W::V text, typename W::V high) {
-  const typename W::V by_low = W::Lanes(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                        0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
-  const typename W::V by_high = W::Lanes(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
-                                         0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-  return W::And(W::Shuffle(by_low, W::And(text, W::Set8(0x0f))), W::Shuffle(by_high, high));
+  return W::And(W::Shuffle(LanesOf<W, kMisfitsByLow>(), W::And(text, W::Set8(0x0f))),
+                W::Shuffle(LanesOf<W, kMisfitsByHigh>(), high));
 }
 
 // The 6-bit value of every alphabet character (the other bytes give
-// values of no use): an offset chosen by the high nibble, "/" apart.
+// values of no use): an offset chosen by the high nibble, "/" apart, whose
+// index is its high nibble 2 plus the compare's 0xFF, so 1:
+//
+//   index     1 (/)   2 (+)   3 (0-9)   4, 5 (A-Z)   6, 7 (a-z)
+//   offset    16      19      4         -65          -71
+//
+// (kSixBitsOffsets).
 template <class W>
 VORN_STEP typename W::V SixBits(typename W::V text, typename W::V high) {
-  const typename W::V offsets =
-      W::Lanes(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
   const typename W::V slash = W::Equal8(text, W::Set8('/'));
-  return W::Add8(text, W::Shuffle(offsets, W::Add8(slash, high)));
+  return W::Add8(text, W::Shuffle(LanesOf<W, kSixBitsOffsets>(), W::Add8(slash, high)));
 }
 
 // One bit for each byte of text that is an alphabet character.
@@ -91,12 +137,21 @@ VORN_STEP unsigned FirstPad(typename W::V text) {
 
 // Sixteen values a lane into twelve bytes, at the start of the lane (the
 // last four bytes are zero): pairs into 12 bits, pairs of those into 24,
-// then the bytes of each 24-bit number most significant first.
+// then the bytes of each 24-bit number most significant first. Each 32-bit
+// element, most significant bit on the left:
+//
+//   values  [00dddddd 00cccccc 00bbbbbb 00aaaaaa]
+//   pmaddubsw by the bytes 0x40 0x01 (kPackPairs): a * 64 + b, c * 64 + d
+//   pairs   [0000cccc ccdddddd 0000aaaa aabbbbbb]
+//   pmaddwd by the words 0x1000 0x0001 (kPackQuads): ab * 4096 + cd
+//   quads   [00000000 aaaaaabb bbbbcccc ccdddddd]
+//
+// and the shuffle takes bytes 2, 1, 0 of each (kPackOrder).
 template <class W>
 VORN_STEP typename W::V PackGroups(typename W::V values) {
-  const typename W::V pairs = W::MulAddPairs8(values, W::Set32(0x01400140));
-  const typename W::V quads = W::MulAddPairs16(pairs, W::Set32(0x00011000));
-  return W::Shuffle(quads, W::Lanes(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+  const typename W::V pairs = W::MulAddPairs8(values, W::Set32(kPackPairs));
+  const typename W::V quads = W::MulAddPairs16(pairs, W::Set32(kPackQuads));
+  return W::Shuffle(quads, LanesOf<W, kPackOrder>());
 }
 
 // The groups after the last whole line, four at a time from 16-byte loads
@@ -185,6 +240,8 @@ VORN_STEP std::size_t PackRest(const unsigned char* values, std::size_t count,
 }
 
 }  // namespace simd
+}  // namespace
+}  // namespace VORN_KERNEL
 }  // namespace base64
 }  // namespace vorn
 

@@ -3,11 +3,7 @@
 # the DLL's own tests (tests/windows).
 source "$(dirname "$0")/../lib.sh"
 ensure_i386
-# Only the -posix compilers are used (see cmake/MinGW-w64.cmake); clang,
-# lld and llvm build and link the host that tests VORN_Utils.lib as Visual
-# Studio links it.
-ensure_packages cmake googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-  mingw-w64-i686-dev clang lld llvm
+ensure_windows_build_packages i686
 # Wine as Debian means it to be installed, its recommended libraries with it.
 ensure_packages --with-recommends wine wine32:i386
 
@@ -18,6 +14,9 @@ ensure_packages --with-recommends wine wine32:i386
 # stack that a host may call with, and runs code that the optimiser would
 # have folded away.
 run_wine_preset mingw32 win32
+# The DLL's AVX-512 kernel reloads no mask from stores to the stack.
+tools/check_mask_loads.sh \
+  build/mingw32/CMakeFiles/vorn_core.dir/src/base64/arch/avx512/avx512_codec.cc.obj
 share_wine_prefix mingw32 mingw32-debug
 run_wine_preset mingw32-debug win32
 

@@ -4,9 +4,8 @@
 # not built it) with the x64 build beside it.
 source "$(dirname "$0")/../lib.sh"
 ensure_i386
-ensure_packages cmake googletest zip clang lld llvm \
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+ensure_packages zip
+ensure_windows_build_packages x86-64 i686
 ensure_packages --with-recommends wine64
 
 # The release DLL, and the same at -O0 (see stage 40). On x64 GCC does not

@@ -6,10 +6,9 @@
 source "$(dirname "$0")/../lib.sh"
 ensure_i386
 ensure_packages build-essential cmake googletest libgtest-dev valgrind libcli11-dev \
-  nlohmann-json3-dev python3 python3-venv python3-setuptools python3-wheel \
-  mono-mcs mono-runtime fp-compiler fp-units-rtl fpc-source \
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev \
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  nlohmann-json3-dev python3 \
+  mono-mcs mono-runtime fp-compiler fp-units-rtl fpc-source
+ensure_windows_build_packages i686 x86-64
 ensure_packages --with-recommends wine wine32:i386 wine64
 
 build_preset release

@@ -12,7 +12,7 @@ ensure_packages build-essential cmake googletest pkgconf
 run_preset static
 
 ensure_i386
-ensure_packages cmake g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+ensure_windows_build_packages i686
 ensure_packages --with-recommends wine wine32:i386
 if [ -d build/mingw32/wineprefix ]; then
   share_wine_prefix mingw32 mingw32-static

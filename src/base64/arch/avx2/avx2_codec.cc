@@ -7,8 +7,13 @@
 // tests/windows/check_no_aligned_ymm.cmake checks the built DLL for aligned
 // ones, in the release and the -O0 build.
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
+
+#define VORN_KERNEL avx2
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "avx2"
 
 #include <immintrin.h>
 
@@ -17,13 +22,13 @@
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
-VORN_TARGET_BEGIN("avx2")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 #include "base64/arch/x86_shared/ymm.h"
 #include "base64/arch/x86_shared/steps.h"
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace avx2 {
 namespace {
 
 VORN_STEP void StoreLineBreak(unsigned char* out) {
@@ -96,7 +101,7 @@ VORN_STEP void StoreLanes(unsigned char* out, Ymm::V bytes) {
 // together in one block, or alone in 16 bytes.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  const auto pair = [](const unsigned char* a, unsigned char* bytes) VORN_LAMBDA_STEP {
+  const auto pair = [&](const unsigned char* a, unsigned char* bytes) VORN_LAMBDA_STEP {
     const unsigned char* const b = a + kLineOutput;
     const Ymm::V a0 = Ymm::Load(a);
     const Ymm::V a1 = Ymm::Load(a + 32);
@@ -123,7 +128,7 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     Store12(bytes + 102, Ymm::High(ends_bytes));
     return true;
   };
-  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+  const auto line = [&](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
     const Ymm::V a = Ymm::Load(at);
     const Ymm::V b = Ymm::Load(at + 32);
     const Xmm::V c = Xmm::Load(at + 60);
@@ -163,24 +168,17 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
-constexpr Kernel kKernel = {"avx2", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx2", cpu::TargetNeeds(VORN_KERNEL_TARGET), Encode, DecodeLines,
+                             Compact, Pack};
 
 }  // namespace
-}  // namespace x86
+}  // namespace avx2
 
-const Kernel* const kAvx2Kernel = &x86::kKernel;
+const Kernel* const kAvx2Kernel = &avx2::kKernel;
 
 }  // namespace base64
 }  // namespace vorn
 
 VORN_TARGET_END()
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kAvx2Kernel = nullptr;
-}  // namespace base64
-}  // namespace vorn
 
 #endif

@@ -11,8 +11,13 @@
 // moves only: tests/windows/check_no_aligned_ymm.cmake checks the DLL for
 // aligned moves of ymm and zmm registers.
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
+
+#define VORN_KERNEL avx512
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt"
 
 #include <immintrin.h>
 
@@ -20,17 +25,14 @@
 #include <cstring>
 
 #include "base64/arch/avx512/window_tables.h"
+#include "base64/arch/step_tables.h"
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
 namespace vorn {
 namespace base64 {
+namespace avx512 {
 namespace {
-
-using avx512::DecodeRun;
-using avx512::EncodeRun;
-using avx512::EncodeWindow;
-using avx512::LowBits;
 
 constexpr unsigned kRunLines = 4;
 // Four lines of output take five windows, four lines of text five.
@@ -42,31 +44,75 @@ static_assert(kEncodeRun.kCount == 5 && kEncodeLine.kCount == 2, "");
 static_assert(kDecodeRun.covers && kDecodeRun.kCount == 5, "the windows cover the run");
 
 // The bytes of each group of three, most significant first, from the
-// 32-bit sums that the packing leaves (see Pack below).
-struct PackOrder {
+// 32-bit sums that the packing leaves (PackValues): the first three bytes
+// of kPackOrder (step_tables.h) of each of the 16 elements, into 48 bytes
+// in a row.
+struct PackGather {
   unsigned char index[64];
-  constexpr PackOrder() : index() {
+  constexpr PackGather() : index() {
     for (unsigned i = 0; i < 16; ++i) {
-      index[3 * i] = static_cast<unsigned char>(4 * i + 2);
-      index[3 * i + 1] = static_cast<unsigned char>(4 * i + 1);
-      index[3 * i + 2] = static_cast<unsigned char>(4 * i);
+      for (unsigned j = 0; j < 3; ++j) {
+        index[3 * i + j] = static_cast<unsigned char>(4 * i + Looked(kPackOrder, j));
+      }
     }
   }
 };
-constexpr PackOrder kPackOrder;
+constexpr PackGather kPackGather;
 
 }  // namespace
+}  // namespace avx512
 }  // namespace base64
 }  // namespace vorn
 
-VORN_TARGET_BEGIN("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 
 namespace vorn {
 namespace base64 {
+namespace avx512 {
 namespace {
 
 VORN_STEP __m512i Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
 VORN_STEP void Store(unsigned char* p, __m512i v) { _mm512_storeu_si512(p, v); }
+
+// Every mask the kernel uses comes from memory, in one kmovq, from the
+// window tables or kLowBits: in 32-bit code GCC builds a 64-bit constant, or
+// a mask computed from a count, in two 32-bit halves, stores them to the
+// stack and reloads them whole into a mask register, a load that store
+// forwarding cannot serve (it waits for both stores to retire), in every
+// loop. For GCC the load is written as the one instruction, as it would
+// otherwise fold the constant again, or load a mask it has to keep for long
+// into two general registers and go through the stack once more; clang
+// builds such masks in registers (kmovd and kunpckdq) and takes the plain
+// load.
+#if defined(__GNUC__) && !defined(__clang__)
+VORN_STEP __mmask64 MaskAt(const Mask64& mask) {
+  __mmask64 k;
+  __asm__("kmovq %1, %0" : "=k"(k) : "m"(mask));
+  return k;
+}
+// Keeps a computed mask in its mask register, for the same reason: GCC
+// copies a mask needed twice to two general registers, and back through the
+// stack.
+VORN_STEP void InMaskRegister(__mmask64& m) { __asm__("" : "+k"(m)); }
+#else
+VORN_STEP __mmask64 MaskAt(const Mask64& mask) { return mask; }
+VORN_STEP void InMaskRegister(__mmask64&) {}
+#endif
+
+// The bits set in a mask register. 32-bit code counts the two halves, each
+// moved to a general register alone: as a 64-bit number the mask would come
+// back through the stack.
+VORN_STEP unsigned CountBits(__mmask64 m) {
+#if defined(__x86_64__)
+  return static_cast<unsigned>(__builtin_popcountll(m));
+#else
+  const unsigned low = _cvtmask32_u32(static_cast<__mmask32>(m));
+  const unsigned high = _cvtmask32_u32(static_cast<__mmask32>(_kshiftri_mask64(m, 32)));
+  return static_cast<unsigned>(__builtin_popcount(low) + __builtin_popcount(high));
+#endif
+}
+// Bytes 0 to count - 1 (count up to 64).
+VORN_STEP __mmask64 FirstBytes(unsigned count) { return MaskAt(kLowBits.bits[count]); }
 
 // vpermb and vpmultishiftqb. GCC 12 warns that the unmasked intrinsics read
 // an undefined vector; with every bit of the mask set they are the same
@@ -87,8 +133,9 @@ VORN_STEP __m512i EncodeWindowOf(__m512i in, const EncodeWindow& w, __m512i alph
                                  __m512i breaks) {
   const __m512i bytes = Permute(Load(w.spread), in);
   const __m512i fields = MultiShift(Load(w.shift), bytes);
-  return _mm512_mask_permutexvar_epi8(breaks, static_cast<__mmask64>(~w.line_break), fields,
-                                      alphabet);
+  // A window without a line break (known where the window is) takes no mask.
+  if (w.line_break == 0) return Permute(fields, alphabet);
+  return _mm512_mask_permutexvar_epi8(breaks, MaskAt(w.chars), fields, alphabet);
 }
 
 // Window I of a run of four lines, written out in full so that each takes
@@ -98,10 +145,10 @@ VORN_STEP void EncodeRunWindow(const unsigned char* in, unsigned char* out, __m5
                                __m512i breaks) {
   constexpr const EncodeWindow& w = kEncodeRun.window[I];
   const __m512i chars = EncodeWindowOf(Load(in + w.load), w, alphabet, breaks);
-  if constexpr (w.stored == ~uint64_t{0}) {
+  if constexpr (w.stored == ~Mask64{0}) {
     Store(out + w.out, chars);
   } else {
-    _mm512_mask_storeu_epi8(out + w.out, w.stored, chars);
+    _mm512_mask_storeu_epi8(out + w.out, MaskAt(w.stored), chars);
   }
 }
 
@@ -109,8 +156,8 @@ VORN_STEP void EncodeRunWindow(const unsigned char* in, unsigned char* out, __m5
 VORN_STEP void EncodeGroups(const unsigned char* in, unsigned groups, unsigned char* out,
                             __m512i alphabet, __m512i breaks) {
   const EncodeWindow& w = kEncodeLine.window[0];
-  const __m512i bytes = _mm512_maskz_loadu_epi8(LowBits(3 * groups), in);
-  _mm512_mask_storeu_epi8(out, LowBits(4 * groups), EncodeWindowOf(bytes, w, alphabet, breaks));
+  const __m512i bytes = _mm512_maskz_loadu_epi8(FirstBytes(3 * groups), in);
+  _mm512_mask_storeu_epi8(out, FirstBytes(4 * groups), EncodeWindowOf(bytes, w, alphabet, breaks));
 }
 
 std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned char* out) noexcept {
@@ -134,8 +181,9 @@ std::size_t Encode(const unsigned char* const start, std::size_t n, unsigned cha
   for (; lines > 0; --lines, in += kLineInput, out += kLineOutput) {
     for (const EncodeWindow& w : kEncodeLine.window) {
       const __m512i chars =
-          EncodeWindowOf(_mm512_maskz_loadu_epi8(w.loaded, in + w.load), w, alphabet, breaks);
-      _mm512_mask_storeu_epi8(out + w.out, w.stored, chars);
+          EncodeWindowOf(_mm512_maskz_loadu_epi8(MaskAt(w.loaded), in + w.load), w, alphabet,
+                         breaks);
+      _mm512_mask_storeu_epi8(out + w.out, MaskAt(w.stored), chars);
     }
   }
   // The whole groups of the last line.
@@ -160,17 +208,24 @@ VORN_STEP __m512i Values(__m512i text, __m512i low, __m512i high) {
   return _mm512_permutex2var_epi8(low, text, high);
 }
 
+// Bit 7 of every byte, where Values and Bad mark a byte outside the alphabet.
+VORN_STEP __m512i HighBit() { return _mm512_set1_epi8(static_cast<char>(0x80)); }
+
 // bad | values | text: bit 7 collects every byte outside the alphabet.
 VORN_STEP __m512i Bad(__m512i bad, __m512i values, __m512i text) {
   return _mm512_ternarylogic_epi32(bad, values, text, 0xfe);
 }
 
 // 64 values into 48 bytes at the start: pairs into 12 bits, pairs of those
-// into 24, then the bytes of each 24-bit number most significant first.
+// into 24, each group's in its 32-bit element i as PackGroups (steps.h)
+// draws it, then the bytes of each 24-bit number most significant first,
+// across the whole vector: vpermb takes bytes 3i, 3i + 1 and 3i + 2 of the
+// result from bytes 4i + 2, 4i + 1 and 4i (kPackGather); bytes 48 to 63
+// are spare.
 VORN_STEP __m512i PackValues(__m512i values) {
-  const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
-  const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
-  return Permute(Load(kPackOrder.index), quads);
+  const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(kPackPairs));
+  const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(kPackQuads));
+  return Permute(Load(kPackGather.index), quads);
 }
 
 // The values of window I of a run of four lines of text at `run`, its bad
@@ -178,7 +233,7 @@ VORN_STEP __m512i PackValues(__m512i values) {
 template <unsigned I>
 VORN_STEP __m512i DecodeRunValues(const unsigned char* run, __m512i low, __m512i high,
                                   __m512i* bad) {
-  constexpr const avx512::DecodeWindow& w = kDecodeRun.window[I];
+  constexpr const DecodeWindow& w = kDecodeRun.window[I];
   const __m512i text = Permute(Load(w.gather), Load(run + w.load));
   const __m512i values = Values(text, low, high);
   *bad = Bad(*bad, values, text);
@@ -196,12 +251,12 @@ VORN_STEP bool LineBreakAfter(const unsigned char* line) {
 // before the first other byte. Returns the characters taken.
 VORN_STEP unsigned DecodeBlock(const unsigned char* in, unsigned chars, unsigned char* out,
                                __m512i low, __m512i high) {
-  const uint64_t loaded = LowBits(chars);
+  const __mmask64 loaded = FirstBytes(chars);
   const __m512i text = _mm512_maskz_loadu_epi8(loaded, in);
   const __m512i values = Values(text, low, high);
-  const uint64_t bad = _mm512_movepi8_mask(_mm512_or_si512(values, text)) & loaded;
+  const uint64_t bad = _mm512_mask_test_epi8_mask(loaded, _mm512_or_si512(values, text), HighBit());
   const unsigned taken = bad == 0 ? chars : static_cast<unsigned>(__builtin_ctzll(bad)) / 4 * 4;
-  _mm512_mask_storeu_epi8(out, LowBits(taken / 4 * 3), PackValues(values));
+  _mm512_mask_storeu_epi8(out, FirstBytes(taken / 4 * 3), PackValues(values));
   return taken;
 }
 
@@ -231,8 +286,8 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     Store(out + kDecodeRun.window[1].out, PackValues(v1));
     Store(out + kDecodeRun.window[2].out, PackValues(v2));
     Store(out + kDecodeRun.window[3].out, PackValues(v3));
-    constexpr const avx512::DecodeWindow& last = kDecodeRun.window[4];
-    _mm512_mask_storeu_epi8(out + last.out, LowBits(3 * last.groups), PackValues(v4));
+    constexpr const DecodeWindow& last = kDecodeRun.window[4];
+    _mm512_mask_storeu_epi8(out + last.out, FirstBytes(3 * last.groups), PackValues(v4));
     out += kRunLines * kLineInput;
   }
   // A line at a time: characters 0-63 and 12-75 (12-63 twice).
@@ -245,8 +300,8 @@ std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* o
     const __m512i a_values = Values(a, low, high);
     const __m512i b_values = Values(b, low, high);
     if (_mm512_movepi8_mask(Bad(_mm512_or_si512(a_values, a), b_values, b)) != 0) break;
-    _mm512_mask_storeu_epi8(out, LowBits(48), PackValues(a_values));
-    _mm512_mask_storeu_epi8(out + 9, LowBits(48), PackValues(b_values));
+    _mm512_mask_storeu_epi8(out, FirstBytes(48), PackValues(a_values));
+    _mm512_mask_storeu_epi8(out + 9, FirstBytes(48), PackValues(b_values));
     out += kLineInput;
     pos += last ? kLineOutput - 2 : kLineOutput;
   }
@@ -274,28 +329,33 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
     // Whole blocks are stored whole (within the n bytes at values, as
     // values never outrun the text); the last, shorter one by its bytes.
     const bool whole = n - read >= 64;
-    const uint64_t loaded = whole ? ~uint64_t{0} : LowBits(static_cast<unsigned>(n - read));
+    const __mmask64 loaded = FirstBytes(whole ? 64 : static_cast<unsigned>(n - read));
     const __m512i text = _mm512_maskz_loadu_epi8(loaded, in + read);
     const __m512i v = Values(text, low, high);
-    const uint64_t valid = ~static_cast<uint64_t>(_mm512_movepi8_mask(_mm512_or_si512(v, text))) &
-                           loaded;
-    if (valid == ~uint64_t{0}) {
+    // In mask registers throughout (see MaskAt).
+    const __mmask64 valid =
+        _mm512_mask_testn_epi8_mask(loaded, _mm512_or_si512(v, text), HighBit());
+    if (_kortestc_mask64_u8(valid, valid)) {
       Store(out, v);
       out += 64;
       read += 64;
       continue;
     }
-    const uint64_t pads =
-        _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8(static_cast<char>(kPad))) & loaded;
-    // Only the values before the first "=".
-    const uint64_t keep = valid & (pads - 1) & ~pads;
+    __mmask64 pads =
+        _mm512_mask_cmpeq_epi8_mask(loaded, text, _mm512_set1_epi8(static_cast<char>(kPad)));
+    InMaskRegister(pads);
+    // Only the values before the first "=": the bits below the lowest of
+    // pads, (pads - 1) & ~pads, all of them where there is none.
+    const __mmask64 before = _kandn_mask64(pads, _kadd_mask64(pads, FirstBytes(64)));
+    __mmask64 keep = _kand_mask64(valid, before);
+    InMaskRegister(keep);
     const __m512i kept = _mm512_maskz_compress_epi8(keep, v);
     if (whole) {
       Store(out, kept);
     } else {
       _mm512_mask_storeu_epi8(out, loaded, kept);
     }
-    out += __builtin_popcountll(keep);
+    out += CountBits(keep);
     if (pads != 0) {
       read += static_cast<std::size_t>(__builtin_ctzll(pads));
       break;
@@ -309,29 +369,28 @@ std::size_t Compact(const unsigned char* in, std::size_t n, unsigned char* value
 std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* out) noexcept {
   std::size_t done = 0;
   for (; count - done >= 64; done += 64, out += 48) {
-    _mm512_mask_storeu_epi8(out, LowBits(48), PackValues(Load(values + done)));
+    _mm512_mask_storeu_epi8(out, FirstBytes(48), PackValues(Load(values + done)));
   }
   const unsigned rest = static_cast<unsigned>(count - done) / 4 * 4;
   if (rest > 0) {
-    const __m512i v = _mm512_maskz_loadu_epi8(LowBits(rest), values + done);
-    _mm512_mask_storeu_epi8(out, LowBits(rest / 4 * 3), PackValues(v));
+    const __m512i v = _mm512_maskz_loadu_epi8(FirstBytes(rest), values + done);
+    _mm512_mask_storeu_epi8(out, FirstBytes(rest / 4 * 3), PackValues(v));
     done += rest;
   }
   return done;
 }
 
-constexpr Kernel kKernel = {"avx512", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"avx512", cpu::TargetNeeds(VORN_KERNEL_TARGET), Encode, DecodeLines,
+                             Compact, Pack};
 
 }  // namespace
+}  // namespace avx512
+
+const Kernel* const kAvx512Kernel = &avx512::kKernel;
+
 }  // namespace base64
 }  // namespace vorn
 
 VORN_TARGET_END()
 
-#define VORN_AVX512_KERNEL (&kKernel)
-#else
-#define VORN_AVX512_KERNEL nullptr
 #endif
-
-// Null where the build is not for x86.
-const vorn::base64::Kernel* const vorn::base64::kAvx512Kernel = VORN_AVX512_KERNEL;

@@ -1,7 +1,8 @@
 // The windows of the AVX-512 kernel: which bytes each 64-byte vector takes
 // and where each of its bytes goes, computed at compile time from the line
 // layout (76 characters and CR LF for every 57 bytes). Plain C++: no vector
-// types, so that it reads as the layout it describes.
+// types, so that it reads as the layout it describes. Internal linkage, in
+// the kernel's namespace (arch/kernel_namespace.h).
 #ifndef VORN_BASE64_ARCH_AVX512_WINDOW_TABLES_H_
 #define VORN_BASE64_ARCH_AVX512_WINDOW_TABLES_H_
 
@@ -12,18 +13,32 @@
 namespace vorn {
 namespace base64 {
 namespace avx512 {
+namespace {
+
+// A 64-bit mask as the mask registers take it (__mmask64 is this type), so
+// that the kernel loads the masks below from memory as they are.
+using Mask64 = unsigned long long;
 
 // Bits 0 to count - 1.
-constexpr uint64_t LowBits(unsigned count) {
-  return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+constexpr Mask64 LowBits(unsigned count) {
+  return count >= 64 ? ~Mask64{0} : (Mask64{1} << count) - 1;
 }
+
+// LowBits of every count from 0 to 64, for counts known only at run time.
+struct LowBitsTable {
+  alignas(64) Mask64 bits[65];
+  constexpr LowBitsTable() : bits() {
+    for (unsigned i = 0; i <= 64; ++i) bits[i] = LowBits(i);
+  }
+};
+constexpr LowBitsTable kLowBits;
 
 // 64 characters of output of a run of whole lines, from bytes of input
 // taken by one load. vpermb places the bytes, (spread) so that each 8-byte
 // qword holds the bytes its characters need; vpmultishiftqb takes each
 // character's 6-bit field from its qword (shift, the field's lowest bit);
 // vpermb with the alphabet gives the characters, and CR LF go where
-// line_break says.
+// line_break says (the masked vpermb writes the bytes of chars).
 //
 // Within a qword a whole group is b1 b0 b2 b1, which puts its four fields
 // at bits 10, 4, 22 and 16; its first two characters alone are b1 b0
@@ -32,9 +47,10 @@ constexpr uint64_t LowBits(unsigned count) {
 struct EncodeWindow {
   unsigned char spread[64];
   unsigned char shift[64];
-  uint64_t line_break;  // the bytes that are CR or LF
-  uint64_t stored;      // the bytes of output in the window
-  uint64_t loaded;      // the bytes of input it needs, from load on
+  alignas(8) Mask64 line_break;  // the bytes that are CR or LF
+  Mask64 chars;                  // the others: ~line_break
+  Mask64 stored;                 // the bytes of output in the window
+  Mask64 loaded;                 // the bytes of input it needs, from load on
   unsigned load;        // offset of the load in the input of the run
   unsigned out;         // offset of the window in the output of the run
   bool fits;
@@ -72,7 +88,7 @@ constexpr EncodeWindow MakeEncodeWindow(unsigned lines, unsigned out, unsigned l
     while (p < out + 8 * q + 8 && p < out + length) {
       const unsigned c = p % kLineOutput;
       if (c >= 4 * kGroupsPerLine) {
-        w.line_break |= uint64_t{1} << (p - out);
+        w.line_break |= Mask64{1} << (p - out);
         ++p;
         continue;
       }
@@ -117,6 +133,7 @@ constexpr EncodeWindow MakeEncodeWindow(unsigned lines, unsigned out, unsigned l
     // Free bytes take the first byte loaded: they are never used.
     for (; slot < 8; ++slot) w.spread[8 * q + slot] = static_cast<unsigned char>(first - w.load);
   }
+  w.chars = ~w.line_break;
   return w;
 }
 
@@ -196,6 +213,7 @@ struct DecodeRun {
   }
 };
 
+}  // namespace
 }  // namespace avx512
 }  // namespace base64
 }  // namespace vorn

@@ -1,4 +1,4 @@
-// The operations of x86::Xmm (../x86_shared/xmm.h) on a 16-byte NEON register,
+// The operations of Xmm (../x86_shared/xmm.h) on a 16-byte NEON register,
 // with the same results, so that the shared steps (../steps.h) run on
 // aarch64 as they are. Every aarch64 processor has NEON.
 #ifndef VORN_BASE64_ARCH_NEON_LANES_H_
@@ -9,10 +9,12 @@
 #include <cstdint>
 
 #include "base64/arch/always_inline.h"
+#include "base64/arch/kernel_namespace.h"
 
 namespace vorn {
 namespace base64 {
-namespace neon {
+namespace VORN_KERNEL {
+namespace {
 
 struct Q {
   using V = uint8x16_t;
@@ -92,7 +94,8 @@ struct Q {
   VORN_STEP bool AllZero(V a) { return vmaxvq_u32(vreinterpretq_u32_u8(a)) == 0; }
 };
 
-}  // namespace neon
+}  // namespace
+}  // namespace VORN_KERNEL
 }  // namespace base64
 }  // namespace vorn
 

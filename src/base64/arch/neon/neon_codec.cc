@@ -5,8 +5,11 @@
 // and a 128-byte decoding table are looked up in four registers at a time.
 // The rests go by the shared steps (../steps.h) on 16 bytes.
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
-#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if VORN_BASE64_NEON_KERNEL
+
+#define VORN_KERNEL neon
 
 #include <arm_neon.h>
 
@@ -18,9 +21,8 @@
 
 namespace vorn {
 namespace base64 {
+namespace neon {
 namespace {
-
-using neon::Q;
 
 // Sixteen groups, the 48 bytes at in, into the 64 characters at out.
 VORN_STEP void Encode48(const unsigned char* in, unsigned char* out,
@@ -160,20 +162,14 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done + simd::PackRest<Q>(values + done, count - done, out);
 }
 
-constexpr Kernel kKernel = {"neon", Encode, DecodeLines, Compact, Pack};
+// Compiled for the processor as a whole: every aarch64 processor has NEON.
+constexpr Kernel kKernel = {"neon", cpu::kNeon, Encode, DecodeLines, Compact, Pack};
 
 }  // namespace
+}  // namespace neon
 
-const Kernel* const kNeonKernel = &kKernel;
+const Kernel* const kNeonKernel = &neon::kKernel;
 
-}  // namespace base64
-}  // namespace vorn
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kNeonKernel = nullptr;
 }  // namespace base64
 }  // namespace vorn
 

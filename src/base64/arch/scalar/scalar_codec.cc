@@ -4,6 +4,7 @@
 
 namespace vorn {
 namespace base64 {
+namespace scalar {
 namespace {
 
 std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
@@ -17,8 +18,9 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
 }
 
 }  // namespace
+}  // namespace scalar
 
-const Kernel kScalarKernel = {"scalar", Encode, nullptr, nullptr, nullptr};
+const Kernel kScalarKernel = {"scalar", 0, scalar::Encode, nullptr, nullptr, nullptr};
 
 }  // namespace base64
 }  // namespace vorn

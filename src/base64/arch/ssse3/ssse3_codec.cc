@@ -1,8 +1,13 @@
 // SSSE3 kernel: the shared steps on 16 bytes at a time. Built without
 // -mssse3 (see target.h).
 #include "base64/kernels.h"
+#include "common/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VORN_BASE64_X86_KERNELS
+
+#define VORN_KERNEL ssse3
+// Its instruction sets: its target region and its needs (see target.h).
+#define VORN_KERNEL_TARGET "ssse3"
 
 #include <immintrin.h>
 
@@ -11,12 +16,12 @@
 #include "base64/arch/x86_shared/target.h"
 #include "base64/tables.h"
 
-VORN_TARGET_BEGIN("ssse3")
+VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
 #include "base64/arch/x86_shared/steps.h"
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace ssse3 {
 namespace {
 
 // Four groups a step from 16-byte loads; the last four groups of a line are
@@ -43,7 +48,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out) n
 // spare 4, and the last as 12.
 std::size_t DecodeLines(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* written) noexcept {
-  const auto line = [](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
+  const auto line = [&](const unsigned char* at, unsigned char* bytes) VORN_LAMBDA_STEP {
     static constexpr unsigned kAt[5] = {0, 16, 32, 48, 60};
     Xmm::V text[5], high[5];
     Xmm::V misfits = Xmm::Zero();
@@ -71,24 +76,17 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return simd::PackRest<Xmm>(values, count, out);
 }
 
-constexpr Kernel kKernel = {"ssse3", Encode, DecodeLines, Compact, Pack};
+constexpr Kernel kKernel = {"ssse3", cpu::TargetNeeds(VORN_KERNEL_TARGET), Encode, DecodeLines,
+                             Compact, Pack};
 
 }  // namespace
-}  // namespace x86
+}  // namespace ssse3
 
-const Kernel* const kSsse3Kernel = &x86::kKernel;
+const Kernel* const kSsse3Kernel = &ssse3::kKernel;
 
 }  // namespace base64
 }  // namespace vorn
 
 VORN_TARGET_END()
-
-#else
-
-namespace vorn {
-namespace base64 {
-const Kernel* const kSsse3Kernel = nullptr;
-}  // namespace base64
-}  // namespace vorn
 
 #endif

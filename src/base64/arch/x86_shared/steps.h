@@ -1,18 +1,20 @@
-// The shared steps (../steps.h) for the x86 kernels, under their x86 names,
-// and the helpers only x86 has. Include inside the kernel's target region.
+// The shared steps (../steps.h) for the x86 kernels, under their own names
+// in the kernel's namespace, and the helpers only x86 has. Include inside the kernel's target region.
 #ifndef VORN_BASE64_ARCH_X86_SHARED_STEPS_H_
 #define VORN_BASE64_ARCH_X86_SHARED_STEPS_H_
 
 #include <cstdint>
 #include <cstring>
 
+#include "base64/arch/kernel_namespace.h"
 #include "base64/arch/steps.h"
 #include "base64/arch/x86_shared/xmm.h"
 #include "base64/tables.h"
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace VORN_KERNEL {
+namespace {
 
 using simd::AlphabetBits;
 using simd::EncodeBlock;
@@ -92,7 +94,8 @@ VORN_STEP std::size_t CompactBlocks(const unsigned char* in, std::size_t n, unsi
   return read;
 }
 
-}  // namespace x86
+}  // namespace
+}  // namespace VORN_KERNEL
 }  // namespace base64
 }  // namespace vorn
 

@@ -1,6 +1,13 @@
 // Compiles the functions between VORN_TARGET_BEGIN("isa") and
 // VORN_TARGET_END() for that instruction set, without -m flags for the whole
 // file: the code only runs once the processor has said it supports it.
+//
+// A kernel names its instruction sets once, and takes both its target region
+// and what its record says it needs from that one string:
+//   #define VORN_KERNEL_TARGET "avx2"
+//   VORN_TARGET_BEGIN(VORN_KERNEL_TARGET)
+//   ...
+//   constexpr Kernel kKernel = {"avx2", cpu::TargetNeeds(VORN_KERNEL_TARGET), ...};
 #ifndef VORN_BASE64_ARCH_X86_SHARED_TARGET_H_
 #define VORN_BASE64_ARCH_X86_SHARED_TARGET_H_
 

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base64/arch/kernel_namespace.h"
 #include "base64/arch/x86_shared/target.h"
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace VORN_KERNEL {
+namespace {
 
 struct Xmm {
   using V = __m128i;
@@ -54,7 +56,8 @@ struct Xmm {
   VORN_STEP bool AllZero(V a) { return Mask(Equal8(a, Zero())) == 0xffffu; }
 };
 
-}  // namespace x86
+}  // namespace
+}  // namespace VORN_KERNEL
 }  // namespace base64
 }  // namespace vorn
 

@@ -1,15 +1,17 @@
-// The operations of x86::Xmm (xmm.h) on 32 bytes, two 16-byte
+// The operations of Xmm (xmm.h) on 32 bytes, two 16-byte
 // lanes, for the AVX2 kernel. Include inside an AVX2 target region.
 #ifndef VORN_BASE64_ARCH_X86_SHARED_YMM_H_
 #define VORN_BASE64_ARCH_X86_SHARED_YMM_H_
 
 #include <immintrin.h>
 
+#include "base64/arch/kernel_namespace.h"
 #include "base64/arch/x86_shared/target.h"
 
 namespace vorn {
 namespace base64 {
-namespace x86 {
+namespace VORN_KERNEL {
+namespace {
 
 struct Ymm {
   using V = __m256i;
@@ -54,7 +56,8 @@ struct Ymm {
   VORN_STEP bool AllZero(V a) { return _mm256_testz_si256(a, a) != 0; }
 };
 
-}  // namespace x86
+}  // namespace
+}  // namespace VORN_KERNEL
 }  // namespace base64
 }  // namespace vorn
 

@@ -1,0 +1,25 @@
+# Reads the dynamic section of LIBRARY with READELF and fails unless every
+# library it names is the C library or the program loader: a host whose
+# system has no C++ runtime loads it all the same.
+execute_process(COMMAND ${READELF} -d ${LIBRARY}
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${READELF} -d failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" entries "${out}")
+set(needed)
+set(others)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".*\\[(.+)\\]$" "\\1" name "${entry}")
+  list(APPEND needed ${name})
+  if(NOT name MATCHES "^(libc\\.so\\.[0-9]+|ld-linux[-a-z0-9_.]*\\.so\\.[0-9]+|ld64\\.so\\.[0-9]+)$")
+    list(APPEND others ${name})
+  endif()
+endforeach()
+if(NOT needed)
+  message(FATAL_ERROR "${LIBRARY} names no library at all; the C library expected:\n${out}")
+endif()
+if(others)
+  message(FATAL_ERROR "${LIBRARY} needs ${others}, beside the C library (needed: ${needed})")
+endif()
+message(STATUS "needed: ${needed}")
