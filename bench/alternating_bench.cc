@@ -4,8 +4,9 @@
 //   BigThenSmall/<family>/<k> vs BigAlone/<family> + SmallAlone/<family>/<k>
 //                                                                   (<= 1.1x)
 // Alternate is one large and one small call a round; BigThenSmall one large
-// call and then k small ones (a file among messages); SmallAlone the k small
-// calls on an instance of their own. The `faults` counter is the page faults
+// call and then k small ones (a file among messages; k = 2000 is more small
+// calls between two large ones than a count of calls alone would keep a
+// block for); SmallAlone the k small calls on an instance of their own. The `faults` counter is the page faults
 // per round once the first two rounds have set the family's block up: 0
 // when the block is kept.
 //   <family>: encode (4 MiB of bytes, 1 KiB), decode (the text of each),
@@ -113,8 +114,8 @@ void BM_SmallAlone(benchmark::State& state) { Run(state, 0, static_cast<int>(sta
 
 BENCHMARK(BM_Alternate)->DenseRange(0, 2);
 BENCHMARK(BM_BigAlone)->DenseRange(0, 2);
-BENCHMARK(BM_BigThenSmall)->ArgsProduct({{0, 1, 2}, {30, 100}});
-BENCHMARK(BM_SmallAlone)->ArgsProduct({{0, 1, 2}, {30, 100}});
+BENCHMARK(BM_BigThenSmall)->ArgsProduct({{0, 1, 2}, {30, 100, 2000}});
+BENCHMARK(BM_SmallAlone)->ArgsProduct({{0, 1, 2}, {30, 100, 2000}});
 
 }  // namespace
 

@@ -381,6 +381,69 @@ void Libb64Decode(benchmark::State& state) {
 }
 #endif
 
+// Small calls: what a call costs beside the kernel's work, at 0 to 1024
+// bytes of data. `small/vorn` is one codec called again and again with the
+// same bytes, as a host does; the anchors encode into a buffer they are
+// given, without line breaks (none of these sizes but 1024 has one).
+constexpr std::size_t kSmallSizes[] = {0, 16, 64, 256, 1024};
+using SmallEncoder = std::size_t (*)(const unsigned char*, std::size_t, unsigned char*);
+
+void SmallVorn(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto& data = Data(kSizes[0]);
+  vorn::Base64Codec codec;
+  codec.Encode(data.data(), static_cast<int32_t>(n));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(codec.Encode(data.data(), static_cast<int32_t>(n)));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SmallAnchor(benchmark::State& state, SmallEncoder encode) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto& data = Data(kSizes[0]);
+  std::vector<unsigned char> out(2 * kSizes[0] + 64);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(encode(data.data(), n, out.data()));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SmallSizes(benchmark::internal::Benchmark* b) {
+  for (std::size_t n : kSmallSizes) b->Arg(static_cast<int64_t>(n));
+}
+
+void RegisterSmallCalls() {
+  benchmark::RegisterBenchmark("small/vorn", SmallVorn)->Apply(SmallSizes);
+#if defined(VORN_BENCH_PLAIN)
+  if (vorn::base64::FindKernel("avx2") != nullptr) {
+    benchmark::RegisterBenchmark("small/plain_avx2", SmallAnchor, PlainEncode)->Apply(SmallSizes);
+  }
+#endif
+#if defined(VORN_BENCH_OPENSSL)
+  benchmark::RegisterBenchmark("small/EVP_EncodeBlock", SmallAnchor,
+                               +[](const unsigned char* in, std::size_t n, unsigned char* out) {
+                                 return static_cast<std::size_t>(
+                                     EVP_EncodeBlock(out, in, static_cast<int>(n)));
+                               })
+      ->Apply(SmallSizes);
+#endif
+#if defined(VORN_BENCH_LIBB64)
+  benchmark::RegisterBenchmark(
+      "small/libb64", SmallAnchor,
+      +[](const unsigned char* in, std::size_t n, unsigned char* out) {
+        base64_encodestate s;
+        base64_init_encodestate(&s);
+        char* text = reinterpret_cast<char*>(out);
+        int len = base64_encode_block(reinterpret_cast<const char*>(in), static_cast<int>(n), text,
+                                      &s);
+        len += base64_encode_blockend(text + len, &s);
+        return static_cast<std::size_t>(len);
+      })
+      ->Apply(SmallSizes);
+#endif
+}
+
 // The machine's limits: copying and scanning the bytes each side reads.
 void Memcpy(benchmark::State& state, bool text) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
@@ -460,6 +523,7 @@ int RegisterAll() {
 #endif
   benchmark::RegisterBenchmark("decode/memcpy", Memcpy, true)->Apply(Sizes);
   benchmark::RegisterBenchmark("decode/memchr", Memchr, true)->Apply(Sizes);
+  RegisterSmallCalls();
   return count;
 }
 

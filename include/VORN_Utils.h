@@ -34,12 +34,18 @@
  *     the same bytes. Bytes past a result's end read as the zeros that
  *     follow it.
  *  3. Memory kept. The builder and the codec each keep one block between
- *     calls and reuse it for the next result, so a host that makes a large
- *     call among many small ones pays for the large block once; a block goes
- *     back to the heap at VORN_SyntaxFreeMem or VORN_Base64FreeMem, at
- *     unload, or after 1024 calls in a row (for the builder: texts) that
- *     each needed less than a quarter of it and 64 KiB less, or sooner once
- *     such calls have together needed 128 times its size.
+ *     calls and reuse it for the next result, so a host that makes large
+ *     calls among many small ones pays for the large block once. A call
+ *     (for the builder: a text) is small for the block when it needs less
+ *     than a quarter of it and 64 KiB less; each small call counts the bytes
+ *     it needed, but at least 4 KiB and at least 1/4096 of the block. A
+ *     block goes back to the heap at VORN_SyntaxFreeMem or
+ *     VORN_Base64FreeMem, at unload, or at the first call after the small
+ *     calls since the last large one have counted 16 times its size: after
+ *     at most 65,536 small calls in a row (for a block under 16 MiB, its
+ *     size / 256), sooner when they move many bytes. A host whose small
+ *     calls between two large ones move less than 16 times the block keeps
+ *     it for good. The codec's block is 4 KiB larger than its result.
  *  4. Failures are result codes or a null pointer; what a failed call leaves
  *     behind is given at each function. No function throws, logs or shows
  *     anything. Texts are bytes: no character set is assumed.

@@ -2,45 +2,72 @@
 
 #include <cstring>
 
-namespace vorn {
+#if defined(VORN_KEPT_BLOCK_POISONS)
+#include <sanitizer/asan_interface.h>
+#endif
 
-bool KeptBlock::Keeps(std::size_t needed) noexcept {
-  if (data_ == nullptr || size_ < needed) return false;
-  if (size_ / kFactor <= needed || size_ - needed <= kMargin) {
-    small_calls_ = 0;
-    small_bytes_ = 0;
-    return true;
-  }
-  ++small_calls_;
-  small_bytes_ += needed;
-  return small_calls_ < kSmallCalls && small_bytes_ <= kSmallWork * size_;
+namespace vorn {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+}  // namespace
+
+void KeptBlock::Measure(std::size_t size) noexcept {
+  size_ = size;
+  const std::size_t quarter = size / kFactor;
+  const std::size_t below_margin = size > kMargin ? size - kMargin : 0;
+  small_below_ = quarter < below_margin ? quarter : below_margin;
+  // In steps: the budget, kSmallWork times the size in bytes, is the size;
+  // no call counts less than kLeastCount bytes or a kSmallCalls-th of it.
+  const std::size_t share = size / kSmallCalls + (size % kSmallCalls != 0);
+  constexpr std::size_t kLeastSteps = kLeastCount / kSmallWork;
+  least_ = share > kLeastSteps ? share : kLeastSteps;
 }
 
 bool KeptBlock::Fresh(std::size_t size) noexcept {
   Free();
   data_ = static_cast<unsigned char*>(heap::Calloc(size));
-  if (data_ != nullptr) size_ = size;
-  return data_ != nullptr;
+  if (data_ == nullptr) return false;
+  // A fresh block's pages may not be mapped yet. A masked store that
+  // reaches such a page with lanes it does not write is slowed down at
+  // every call, as long as nothing else has written the page.
+  volatile unsigned char* const bytes = data_;
+  for (std::size_t i = 0; i < size; i += kPage) bytes[i] = 0;
+  if (size > 0) bytes[size - 1] = 0;
+  Measure(size);
+  return true;
 }
 
 bool KeptBlock::Resize(std::size_t size) noexcept {
   void* block = heap::Realloc(data_, size);
   if (block == nullptr) return false;
   data_ = static_cast<unsigned char*>(block);
-  size_ = size;
+  Measure(size);
   dirty_ = size;  // the zeros known stay where they were
   return true;
 }
 
 unsigned char* KeptBlock::Release() noexcept {
   unsigned char* block = data_;
+#if defined(VORN_KEPT_BLOCK_POISONS)
+  if (block != nullptr) ASAN_UNPOISON_MEMORY_REGION(block, size_);
+#endif
   Reset();
   return block;
 }
 
 void KeptBlock::Free() noexcept { heap::Free(Release()); }
 
-void KeptBlock::ClearAfter(std::size_t written, std::size_t end) noexcept {
+#if defined(VORN_KEPT_BLOCK_POISONS)
+void KeptBlock::Expose(std::size_t at, std::size_t n) noexcept {
+  ASAN_UNPOISON_MEMORY_REGION(data_, size_);
+  ASAN_POISON_MEMORY_REGION(data_, at);
+  ASAN_POISON_MEMORY_REGION(data_ + at + n, size_ - at - n);
+}
+#endif
+
+void KeptBlock::ClearBehind(std::size_t written, std::size_t end) noexcept {
   Wrote(written);
   const std::size_t clean = dirty_ < end ? dirty_ : end;
   if (clean > written) {
@@ -66,8 +93,9 @@ void KeptBlock::Reset() noexcept {
   size_ = 0;
   dirty_ = 0;
   zero_from_ = zero_to_ = 0;
-  small_calls_ = 0;
-  small_bytes_ = 0;
+  small_below_ = 0;
+  least_ = 0;
+  counted_ = 0;
 }
 
 }  // namespace vorn

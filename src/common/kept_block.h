@@ -9,23 +9,36 @@
 
 #include "common/heap.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_KEPT_BLOCK_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_KEPT_BLOCK_POISONS 1
+#endif
+#endif
+
 namespace vorn {
 
 class KeptBlock {
  public:
-  // A call is small for the block when it needs less than a quarter of it,
-  // and 64 KiB less. The block goes back to the heap after kSmallCalls
-  // small calls in a row, or sooner once they have together needed
-  // kSmallWork times its size. Giving a block back and mapping it afresh
-  // later costs a page fault per 4 KiB, several times the work of filling
-  // the block once, so a host with one large call among hundreds of small
-  // ones keeps it; one that has stopped making large calls gets it back
-  // within a thousand calls, or once the small work has outweighed the
-  // block's mapping by far.
+  // The rule of when the block goes back. A call (for the builder: a text)
+  // is small for the block when it needs less than a quarter of it, and
+  // 64 KiB less; any other call is large. Each small call is counted as the
+  // bytes it needed, but as at least kLeastCount bytes and at least
+  // 1/kSmallCalls of the block's budget, kSmallWork times its size. The
+  // block goes back at the first call after the small calls since the last
+  // large one have been counted that budget: after kSmallCalls small calls
+  // in a row at most (size / 256 for blocks under 16 MiB), sooner when they
+  // moved many bytes. Mapping a block afresh costs a page fault per 4 KiB,
+  // several times the work of filling it once, so a host whose large calls
+  // come among small ones that move less than 16 times the block in all
+  // keeps it for good; one that has stopped making large calls gets it back
+  // once its small calls have done many times the work of mapping it again.
   static constexpr std::size_t kFactor = 4;
   static constexpr std::size_t kMargin = 64 << 10;
-  static constexpr int kSmallCalls = 1024;
-  static constexpr std::uint64_t kSmallWork = 128;
+  static constexpr std::size_t kSmallWork = 16;
+  static constexpr std::size_t kLeastCount = 4096;
+  static constexpr std::size_t kSmallCalls = 65536;
 
   KeptBlock() = default;
   KeptBlock(const KeptBlock&) = delete;
@@ -44,12 +57,24 @@ class KeptBlock {
     return n > 0 && size_ > 0 && (Holds(p) || heap::Within(data_, p, n));
   }
 
-  // Whether the block is held, has room for `needed` bytes and is kept for
-  // them. Counts the call for the rule above; false when the block should
-  // give way to a new one.
-  bool Keeps(std::size_t needed) noexcept;
+  // Whether a block is held that has room for `needed` bytes and that the
+  // rule above keeps for the next call. Changes nothing.
+  bool Keeps(std::size_t needed) const noexcept { return needed <= size_ && counted_ < size_; }
+  // Counts a call that needed `needed` bytes of the block, for the rule
+  // above. The owner calls it once for each call it serves.
+  void Count(std::size_t needed) noexcept {
+    if (needed >= small_below_) {
+      counted_ = 0;
+    } else {
+      const std::size_t steps = needed / kSmallWork;
+      counted_ += steps > least_ ? steps : least_;
+    }
+  }
+
   // A zero-filled block of size bytes in place of the one held, which is
-  // freed first. False when memory ran out: no block is held then.
+  // freed first; each of its pages is written once, so that no later store,
+  // masked or not, is the first to reach one. False when memory ran out: no
+  // block is held then.
   bool Fresh(std::size_t size) noexcept;
   // Resizes the block to size bytes, keeping its contents; on failure
   // nothing changes. The bytes past the old contents hold anything.
@@ -59,19 +84,42 @@ class KeptBlock {
   unsigned char* Release() noexcept;
   void Free() noexcept;
 
+  // Where a host may read: the n bytes at offset `at`. Builds with
+  // AddressSanitizer poison the rest of the block, so that a write past a
+  // result is caught where the block is larger; elsewhere it does nothing.
+#if defined(VORN_KEPT_BLOCK_POISONS)
+  void Expose(std::size_t at, std::size_t n) noexcept;
+#else
+  void Expose(std::size_t, std::size_t) noexcept {}
+#endif
+
   // Notes that the first n bytes may have been written.
   void Wrote(std::size_t n) noexcept {
     if (n > dirty_) dirty_ = n;
     if (n > zero_from_) zero_from_ = n;
   }
-  // Makes zero the bytes from `written` up to `end` after a result of
-  // `written` bytes that a host may read up to `end`, clearing only what an
-  // earlier result wrote: the rest of the block is zero already. After a
-  // long result, a run of short ones clears the bytes behind them once.
-  void ClearAfter(std::size_t written, std::size_t end) noexcept;
+  // Makes zero the bytes from `written` up to `end` after a result that
+  // ends at `written` and that a host may read up to `end`, clearing only
+  // what an earlier result wrote: the rest of the block is zero already.
+  // After a long result, a run of short ones clears the bytes behind them
+  // once; a result that reaches as far as every one before it, or that
+  // lies where the last ones left zeros, clears nothing.
+  void ClearAfter(std::size_t written, std::size_t end) noexcept {
+    if (dirty_ <= written) {
+      dirty_ = written;
+      zero_from_ = zero_to_ = 0;
+    } else if (zero_from_ <= written && end <= zero_to_) {
+      zero_from_ = written;
+    } else {
+      ClearBehind(written, end);
+    }
+  }
 
  private:
   void Reset() noexcept;
+  // The rule's figures for a block of size bytes.
+  void Measure(std::size_t size) noexcept;
+  void ClearBehind(std::size_t written, std::size_t end) noexcept;
 
   unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
@@ -81,9 +129,14 @@ class KeptBlock {
   std::size_t dirty_ = 0;
   std::size_t zero_from_ = 0;
   std::size_t zero_to_ = 0;
-  // Small calls in a row, and the bytes they needed.
-  int small_calls_ = 0;
-  std::uint64_t small_bytes_ = 0;
+  // The rule, counted in steps of kSmallWork bytes, so that the budget is
+  // the block's size and every figure fits a size_t: calls needing less
+  // than small_below_ bytes are small; each is counted as least_ steps or
+  // more (its bytes rounded down to a step); the block is kept while what
+  // was counted since the last large call stays under size_.
+  std::size_t small_below_ = 0;
+  std::size_t least_ = 0;
+  std::size_t counted_ = 0;
 };
 
 }  // namespace vorn

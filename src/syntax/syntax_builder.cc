@@ -114,7 +114,9 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
   // The text before is over, whatever follows.
   const int32_t end = length;
   block_.Wrote(static_cast<std::size_t>(length));
-  const int32_t needed_before = capacity;
+  // It counts for the kept block's rule as one call that needed its
+  // capacity, as a Base64 result counts once it is made.
+  if (buffer != nullptr) block_.Count(static_cast<std::size_t>(capacity));
   buffer = nullptr;
   capacity = 0;
   length = 0;
@@ -129,7 +131,7 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
 
   // The name may be the text before, or a part of it.
   const std::size_t at = OffsetOf(name);
-  if (block_.Keeps(static_cast<std::size_t>(std::max(needed_before, first)))) {
+  if (block_.Keeps(static_cast<std::size_t>(first))) {
     Put(block_.chars(), name, nameLength, block_.chars(), at, end);
   } else {
     char* old = reinterpret_cast<char*>(block_.Release());

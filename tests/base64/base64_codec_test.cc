@@ -125,8 +125,9 @@ class Base64Calls : public ::testing::Test {
     EXPECT_EQ(static_cast<const void*>(text), codec_.result.data());
     EXPECT_EQ(before + 1, heap_.request_count());
     EXPECT_EQ(1u, heap_.live_blocks());
-    const std::size_t block = heap_.BlockSize(text);
+    const std::size_t block = codec_.result.size();
     EXPECT_EQ(VORN_BASE64_BUFFER_SIZE(bytes.size()), block) << bytes.size() << " bytes";
+    EXPECT_EQ(block + Base64Codec::kPlacementRoom, heap_.BlockSize(codec_.block.data()));
     const void* nul = std::memchr(text, '\0', block);
     if (nul == nullptr) {
       ADD_FAILURE() << "no NUL in the buffer of " << bytes.size() << " bytes";
@@ -155,8 +156,9 @@ class Base64Calls : public ::testing::Test {
     EXPECT_EQ(bytes, codec_.result.data());
     EXPECT_EQ(before + 1, heap_.request_count());
     EXPECT_EQ(1u, heap_.live_blocks());
-    const std::size_t block = heap_.BlockSize(bytes);
+    const std::size_t block = codec_.result.size();
     EXPECT_EQ(length + 1, block);
+    EXPECT_EQ(block + Base64Codec::kPlacementRoom, heap_.BlockSize(codec_.block.data()));
     EXPECT_LE(static_cast<uint32_t>(n), VORN_BASE64_DECODED_MAX(length));
     if (n < 0 || static_cast<std::size_t>(n) >= block) {
       ADD_FAILURE() << "decoded length " << n << " for a buffer of " << block;

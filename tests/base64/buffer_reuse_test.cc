@@ -11,15 +11,19 @@
 
 #include "VORN_Utils.h"
 #include "base64/base64_codec.h"
+#include "common/kept_block_checks.h"
 #include "support/test_heap.h"
 
 namespace vorn {
 namespace {
 
+using test_support::AllGivenBack;
 using test_support::TestHeap;
 using Kind = TestHeap::Kind;
 
 std::size_t EncodeSize(std::size_t count) { return VORN_BASE64_BUFFER_SIZE(count); }
+// The block a result of that many bytes is made in.
+std::size_t BlockFor(std::size_t size) { return size + Base64Codec::kPlacementRoom; }
 
 bool ZerosBetween(const unsigned char* block, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
@@ -45,17 +49,54 @@ TEST(Base64Reuse, KeepsItsBlockWhileResultsFit) {
   ASSERT_NE(nullptr, codec.Encode(data.data(), 0));
   ASSERT_EQ(1, heap.request_count());
   EXPECT_EQ(Kind::kCalloc, heap.requests()[0].kind);
-  EXPECT_EQ(EncodeSize(3000), heap.requests()[0].size);
-  EXPECT_EQ(EncodeSize(3000), heap.live_bytes());
+  EXPECT_EQ(BlockFor(EncodeSize(3000)), heap.requests()[0].size);
+  EXPECT_EQ(BlockFor(EncodeSize(3000)), heap.live_bytes());
   // A larger result gets a new block of its size; nothing is copied.
   ASSERT_NE(nullptr, codec.Encode(data.data(), 3999));
   ASSERT_EQ(2, heap.request_count());
   EXPECT_EQ(Kind::kCalloc, heap.requests()[1].kind);
-  EXPECT_EQ(EncodeSize(3999), heap.requests()[1].size);
+  EXPECT_EQ(BlockFor(EncodeSize(3999)), heap.requests()[1].size);
   EXPECT_EQ(1u, heap.live_blocks());
   codec.FreeMem();
-  EXPECT_EQ(0u, heap.live_blocks());
-  EXPECT_EQ(0, heap.foreign_frees());
+  EXPECT_TRUE(AllGivenBack(heap));
+}
+
+// Wherever the input lies, the result starts on a 64-byte boundary at
+// least a quarter page from it modulo 4 KiB, so that the kernel's stores do
+// not alias its loads, and a result shorter than a quarter page less a line
+// does not straddle two pages; the
+// result reports what a host may read there.
+TEST(Base64Reuse, PlacesTheResultApartFromTheInput) {
+  Base64Codec codec;
+  std::vector<unsigned char> data(3 * 4096, 0x3C);
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(data.data());
+  const unsigned char* const page = data.data() + (4096 - (base & 4095));
+  const auto check = [](const void* in, const void* out, std::size_t visible) {
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(in) & 4095;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out);
+    const std::uintptr_t apart = ((at & 4095) - from) & 4095;
+    EXPECT_EQ(0u, at % 64);
+    EXPECT_GE(apart, 1024u);
+    EXPECT_LE(apart, 3072u);
+    if (visible <= 1024 - 64) {
+      EXPECT_LE((at & 4095) + visible, 4096u) << "straddles two pages";
+    }
+  };
+  for (std::size_t offset = 0; offset < 4096; offset += 16) {
+    SCOPED_TRACE(offset);
+    const unsigned char* in = page + offset;
+    const char* text = codec.Encode(in, 300);
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(text), codec.result.data());
+    EXPECT_EQ(EncodeSize(300), codec.result.size());
+    check(in, text, EncodeSize(300));
+    int32_t n = 1000;
+    const unsigned char* bytes = codec.Decode(reinterpret_cast<const char*>(in), &n);
+    ASSERT_NE(nullptr, bytes);
+    EXPECT_EQ(1001u, codec.result.size());
+    check(in, bytes, 1001);
+    if (HasFailure()) break;
+  }
 }
 
 TEST(Base64Reuse, ShorterResultsShowOnlyZerosAfterThem) {
@@ -78,40 +119,47 @@ TEST(Base64Reuse, ShorterResultsShowOnlyZerosAfterThem) {
   EXPECT_TRUE(ZerosBetween(bytes, 3, 7));
 }
 
-// Large and small calls in turn keep the large block; small calls alone
-// give it back after a while, and FreeMem at once.
+// A large result keeps its block for as many small calls in a row as the
+// kept block's rule allows; a large call after one small call fewer finds
+// it, round after round. The call after that many gets a block of its own
+// size, and FreeMem gives the block back at once.
 TEST(Base64Reuse, GivesTheBlockBackOnlyWhenLongTooLarge) {
   TestHeap heap;
   Base64Codec codec;
   const std::vector<unsigned char> data = Pattern(1 << 20);
-  const std::size_t big = EncodeSize(data.size());
+  const std::size_t big = BlockFor(EncodeSize(data.size()));
+  const std::size_t small = BlockFor(EncodeSize(1024));
+  const long kept = test_support::SmallCallsKept(big, small);
+  ASSERT_GT(kept, 1024);
   ASSERT_NE(nullptr, codec.Encode(data.data(), static_cast<int32_t>(data.size())));
   for (int round = 0; round < 3; ++round) {
-    for (int small = 0; small < KeptBlock::kSmallCalls - 1; ++small) {
-      ASSERT_NE(nullptr, codec.Encode(data.data(), 1024));
-    }
+    for (long call = 1; call < kept; ++call) ASSERT_NE(nullptr, codec.Encode(data.data(), 1024));
     ASSERT_NE(nullptr, codec.Encode(data.data(), static_cast<int32_t>(data.size())));
   }
   EXPECT_EQ(1, heap.request_count());
   EXPECT_EQ(big, heap.live_bytes());
-  // Small results only: the last of kSmallCalls in a row goes into a block
-  // of its size.
-  for (int small = 1; small <= KeptBlock::kSmallCalls; ++small) {
-    const char* text = codec.Encode(data.data(), 1024);
-    ASSERT_NE(nullptr, text);
-    EXPECT_EQ(small < KeptBlock::kSmallCalls ? big : EncodeSize(1024), heap.live_bytes()) << small;
+  // Decodes count alike: small encodes and decodes of the same need, in
+  // turn, give the block back at the same call.
+  const std::string text(EncodeSize(1024) - 1, 'A');
+  for (long call = 1; call <= kept + 1; ++call) {
+    if (call % 2 == 0) {
+      ASSERT_NE(nullptr, codec.Encode(data.data(), 1024));
+    } else {
+      int32_t n = static_cast<int32_t>(text.size());
+      ASSERT_NE(nullptr, codec.Decode(text.data(), &n));
+    }
+    ASSERT_EQ(call <= kept ? big : small, heap.live_bytes()) << call;
   }
   EXPECT_EQ(2, heap.request_count());
   // A block larger than needed by less than the margin is kept for good.
   const std::size_t near = EncodeSize(1024) + KeptBlock::kMargin / 2;
   ASSERT_NE(nullptr, codec.Encode(data.data(), 3 * static_cast<int32_t>(near) / 4));
-  for (int i = 0; i < 3 * KeptBlock::kSmallCalls; ++i) {
+  for (long i = 0; i < 2 * static_cast<long>(KeptBlock::kSmallCalls); ++i) {
     ASSERT_NE(nullptr, codec.Encode(data.data(), 0));
   }
   EXPECT_EQ(3, heap.request_count());
   codec.FreeMem();
-  EXPECT_EQ(0u, heap.live_blocks());
-  EXPECT_EQ(0, heap.foreign_frees());
+  EXPECT_TRUE(AllGivenBack(heap));
 }
 
 // A call refused for its arguments changes nothing; one whose memory ran
@@ -155,7 +203,7 @@ TEST(Base64Reuse, RefusalsKeepTheResultFailuresReleaseIt) {
     heap.FailAt(0);
     ASSERT_NE(nullptr, codec.Encode(data.data(), 3));
     codec.FreeMem();
-    EXPECT_EQ(0, heap.foreign_frees());
+    EXPECT_TRUE(AllGivenBack(heap));
   }
 }
 
@@ -183,8 +231,7 @@ TEST(Base64Reuse, AnEmptyHeapLeavesOnlyTheKeptBlock) {
   EXPECT_EQ(nullptr, codec.Decode(long_text, &n));
   EXPECT_EQ(0, n);
   EXPECT_EQ(nullptr, codec.result.data());
-  EXPECT_EQ(0u, heap.live_blocks());
-  EXPECT_EQ(0, heap.foreign_frees());
+  EXPECT_TRUE(AllGivenBack(heap));
 }
 
 // Input that lies in the codec's own block: all of the last result, part of
@@ -264,7 +311,7 @@ TEST(Base64Reuse, OwnResultsReadAsCopies) {
     EXPECT_EQ(2u, heap.live_blocks());  // one each
     codec.FreeMem();
     fresh.FreeMem();
-    EXPECT_EQ(0, heap.foreign_frees());
+    EXPECT_TRUE(AllGivenBack(heap));
   }
 }
 

@@ -31,7 +31,7 @@ using test_support::TestHeap;
 struct Outcome {
   bool null = true;
   int32_t length = 0;
-  std::string block;  // the whole buffer, as many bytes as were allocated
+  std::string block;  // the result and the zeros after it, all a host may read
   bool operator==(const Outcome& o) const {
     return null == o.null && length == o.length && block == o.block;
   }
@@ -42,12 +42,12 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
             << o.length;
 }
 
-Outcome Observe(const TestHeap& heap, const void* p, int32_t length) {
+Outcome Observe(const Base64Codec& codec, const void* p, int32_t length) {
   Outcome o;
   o.null = p == nullptr;
   o.length = length;
   if (p != nullptr) {
-    o.block.assign(static_cast<const char*>(p), heap.BlockSize(p));
+    o.block.assign(static_cast<const char*>(p), codec.result.size());
   }
   return o;
 }
@@ -68,11 +68,11 @@ class CodecPair {
     Outcome want, got;
     {
       ScopedKernel k(&base64::kScalarKernel);
-      want = Observe(heap_, scalar_.Encode(p, n), -1);
+      want = Observe(scalar_, scalar_.Encode(p, n), -1);
     }
     {
       ScopedKernel k(kernel_);
-      got = Observe(heap_, fast_.Encode(p, n), -1);
+      got = Observe(fast_, fast_.Encode(p, n), -1);
     }
     if (want == got) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "encode of " << n << " bytes: the scalar kernel gave "
@@ -88,13 +88,13 @@ class CodecPair {
       ScopedKernel k(&base64::kScalarKernel);
       int32_t n = length;
       const unsigned char* r = scalar_.Decode(p, &n);
-      want = Observe(heap_, r, n);
+      want = Observe(scalar_, r, n);
     }
     {
       ScopedKernel k(kernel_);
       int32_t n = length;
       const unsigned char* r = fast_.Decode(p, &n);
-      got = Observe(heap_, r, n);
+      got = Observe(fast_, r, n);
     }
     if (want == got) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "decode of " << length << " bytes of \""

@@ -8,8 +8,15 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "base64/base64_codec.h"
+#include "common/kept_block_checks.h"
 #include "support/test_heap.h"
 #include "syntax/syntax_builder.h"
 
@@ -29,61 +36,78 @@ constexpr std::size_t kSmall = 1 << 10;
 // Just under a quarter of the block: the largest call that counts as small.
 constexpr std::size_t kMedium = kBlock / KeptBlock::kFactor - 1;
 
-// How many calls in a row, each needing `needed` bytes of a block of kBlock,
-// keep it; 0 when it is kept for good (checked over `horizon` calls).
-int CallsKept(std::size_t needed, int horizon) {
+// How many calls in a row, each needing `needed` bytes of a block of `size`
+// bytes made for a large call, keep it; 0 when it is kept for good
+// (checked over `horizon` calls).
+long CallsKept(std::size_t size, std::size_t needed, long horizon) {
   KeptBlock block;
-  EXPECT_TRUE(block.Fresh(kBlock));
-  for (int call = 1; call <= horizon; ++call) {
+  EXPECT_TRUE(block.Fresh(size));
+  block.Count(size);
+  for (long call = 1; call <= horizon; ++call) {
     if (!block.Keeps(needed)) return call - 1;
+    block.Count(needed);
   }
   return 0;
 }
 
-TEST(KeptBlock, GivesWayAfterSmallCallsOrSmallWork) {
+// The rule by its figures: a block of 1 MiB has a budget of 16 MiB, and
+// each small call counts at least 4 KiB of it; a block of 24 MiB counts
+// each small call as at least 1/65536 of its budget, so that no block
+// outlasts 65,536 small calls in a row.
+TEST(KeptBlock, GivesWayOnceSmallCallsHaveMovedItsBudget) {
   struct Case {
     const char* why;
+    std::size_t size;
     std::size_t needed;
-    int kept;  // calls that keep the block before one gives it up; 0: never
+    long kept;  // calls that keep the block before the next gives it up; 0: never
   };
   const Case cases[] = {
-      {"tiny calls: the call bound", 0, KeptBlock::kSmallCalls - 1},
-      {"small calls: the call bound", kSmall, KeptBlock::kSmallCalls - 1},
-      {"calls of just under a quarter: the work bound", kMedium,
-       static_cast<int>(KeptBlock::kSmallWork * kBlock / kMedium)},
-      {"a quarter is not small", kBlock / KeptBlock::kFactor, 0},
-      {"within the margin is not small", kBlock - KeptBlock::kMargin, 0},
+      {"calls of no bytes count 4 KiB each", kBlock, 0, 4096},
+      {"calls of 1 KiB count 4 KiB each", kBlock, kSmall, 4096},
+      {"calls of 4 KiB and a byte count what they need", kBlock, 4097, 4096},
+      {"calls of 64 KiB", kBlock, 64 << 10, 256},
+      {"calls of just under a quarter", kBlock, kMedium, 65},
+      {"a quarter is not small", kBlock, kBlock / KeptBlock::kFactor, 0},
+      {"within the margin is not small", kBlock, kBlock - KeptBlock::kMargin, 0},
+      {"a block within the margin of any call", KeptBlock::kMargin, 0, 0},
+      {"a large block: the call bound", 24 << 20, 0, 65536},
+      {"a large block: calls of 1 MiB", 24 << 20, 1 << 20, 384},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.kept, CallsKept(c.needed, 2 * KeptBlock::kSmallCalls));
+    EXPECT_EQ(c.kept, CallsKept(c.size, c.needed, 70000));
   }
-  // For such calls the work bound comes before the call bound.
-  EXPECT_LT(static_cast<int>(KeptBlock::kSmallWork * kBlock / kMedium), KeptBlock::kSmallCalls);
 }
 
-// One large call among many small ones, round after round: the block is
-// kept as long as each round has fewer small calls than the bound, and the
-// first round with as many gives it up at its last small call.
-TEST(KeptBlock, ALargeCallAmongSmallOnesKeepsIt) {
+// Asking changes nothing; counting does. A large call starts the count
+// afresh: a large call among small ones that move less than the budget
+// between them keeps the block round after round, however many they are,
+// and the first round that moves as much gives it up at the next call.
+TEST(KeptBlock, KeepsIsAQueryCountCounts) {
   TestHeap heap;
   KeptBlock block;
   ASSERT_TRUE(block.Fresh(kBlock));
+  for (int ask = 0; ask < 10000; ++ask) ASSERT_TRUE(block.Keeps(kSmall));
   for (int round = 0; round < 5; ++round) {
-    ASSERT_TRUE(block.Keeps(kBlock));
-    for (int small = 1; small < KeptBlock::kSmallCalls; ++small) {
+    block.Count(kBlock);
+    for (int small = 0; small < 4096; ++small) {
       ASSERT_TRUE(block.Keeps(kSmall)) << round << ", " << small;
+      block.Count(kSmall);
     }
   }
-  ASSERT_TRUE(block.Keeps(kBlock / 2));
-  for (int small = 1; small < KeptBlock::kSmallCalls; ++small) ASSERT_TRUE(block.Keeps(kSmall));
+  block.Count(kBlock / 2);
+  for (int small = 0; small < 4096; ++small) block.Count(kSmall);
   EXPECT_FALSE(block.Keeps(kSmall));
+  EXPECT_FALSE(block.Keeps(0));
   EXPECT_EQ(1, heap.request_count());
-  // A block that does not hold the size needed gives way too, uncounted.
+  // A block given up is counted afresh; one that does not hold the size
+  // needed gives way too; none held keeps nothing.
+  ASSERT_TRUE(block.Fresh(kBlock));
+  EXPECT_TRUE(block.Keeps(kBlock));
   EXPECT_FALSE(block.Keeps(kBlock + 1));
   block.Free();
   EXPECT_FALSE(block.Keeps(0));
-  EXPECT_EQ(0u, heap.live_blocks());
+  EXPECT_TRUE(test_support::AllGivenBack(heap));
 }
 
 TEST(KeptBlock, FreshResizeReleaseAndFailures) {
@@ -120,9 +144,32 @@ TEST(KeptBlock, FreshResizeReleaseAndFailures) {
   EXPECT_FALSE(block.Fresh(80));
   EXPECT_EQ(nullptr, block.data());
   EXPECT_EQ(0u, block.size());
-  EXPECT_EQ(0u, heap.live_blocks());
-  EXPECT_EQ(0, heap.foreign_frees());
+  EXPECT_TRUE(test_support::AllGivenBack(heap));
 }
+
+#if defined(__linux__)
+// A fresh block has each of its pages written once: a large one comes
+// straight from the system, where no page is mapped until it is touched,
+// and a masked store that reaches an unmapped page is slow at every call.
+TEST(KeptBlock, AFreshBlockHasEveryPageWritten) {
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 0);
+  KeptBlock block;
+  for (const std::size_t size : {std::size_t{40} << 20, std::size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(block.Fresh(size));
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(block.data()) &
+                                 ~static_cast<std::uintptr_t>(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block.data()) + size;
+    const std::size_t pages = (end - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(0, mincore(reinterpret_cast<void*>(first), end - first, resident.data()));
+    std::size_t missing = 0;
+    for (unsigned char r : resident) missing += (r & 1) == 0;
+    EXPECT_EQ(0u, missing) << "of " << pages << " pages";
+  }
+}
+#endif
 
 // Results of changing lengths, each written full of nonzero bytes: after
 // ClearAfter a host sees zeros from each result's end up to its end, also

@@ -234,33 +234,14 @@ Zg==\r\n|byte 4: CR (0x0d) after the padding that ends the data
 CASES
 
 # --- inputs too large for the library's lengths ---------------------------
-# Refused by their size before anything is read: the file is sparse.
+# Refused by their size before anything is read: the file is sparse. (encode
+# and decode stream and take any size: vorn_stream_test.py.)
 truncate -s 2200000000 "$work/huge"
 input=''
-expect_error "encode a huge file" 1 "$work/huge is too large: 2200000000 bytes" -- "$vorn" encode "$work/huge"
-expect_error "decode a huge standard input" 1 "standard input is too large: 2200000000 bytes" \
-  -- sh -c '"$1" decode <"$2"' - "$vorn" "$work/huge"
-expect_error "parse a huge file" 1 "is too large" -- "$vorn" parse "$work/huge"
+expect_error "parse a huge file" 1 "$work/huge is too large: 2200000000 bytes" -- "$vorn" parse "$work/huge"
+expect_error "parse a huge standard input" 1 "standard input is too large: 2200000000 bytes" \
+  -- sh -c '"$1" parse <"$2"' - "$vorn" "$work/huge"
 expect_error "build from a huge file" 1 "is too large" -- "$vorn" build C --encode v=@"$work/huge"
-rm -f "$work/huge"
-
-# encode takes the library's largest count, the header's
-# VORN_BASE64_ENCODE_MAX, and is refused one byte over it by the size alone.
-most=$(sed -n 's/^#define VORN_BASE64_ENCODE_MAX \([0-9]*\)$/\1/p' \
-  "$(dirname "$0")/../../include/VORN_Utils.h")
-[ -n "$most" ] || fail "no VORN_BASE64_ENCODE_MAX in the header"
-truncate -s $((most + 1)) "$work/huge"
-expect_error "encode one byte over the most" 1 \
-  "$work/huge is too large: $((most + 1)) bytes, the most is $most" -- "$vorn" encode "$work/huge"
-# A file of the most bytes passes that check and is read; with the address
-# space held to 1 GB its buffer cannot be had, which shows it got that far
-# without writing or reading 1.5 GB. (Sanitizer builds need more address
-# space to start at all, and leave this out.)
-truncate -s "$most" "$work/huge"
-if (ulimit -v 1000000 && "$vorn" --version) >/dev/null 2>&1; then
-  expect_error "encode the most" 1 "$work/huge is too large for this process's memory" \
-    -- sh -c 'ulimit -v 1000000 && exec "$@"' - "$vorn" encode "$work/huge"
-fi
 rm -f "$work/huge"
 
 # --- exit statuses and messages --------------------------------------------
@@ -291,6 +272,14 @@ build C a=@- b=@-|vorn build: more than one value from standard input
 encode --bogus|vorn encode: the following argument was not expected: --bogus (see vorn encode --help)
 encode -w x|vorn encode: -w/--wrap takes a number of characters, 0 or more, not "x" (see vorn encode --help)
 encode -w -1|vorn encode: -w/--wrap takes a number
+encode -w|vorn encode: -w/--wrap needs a number after it (see vorn encode --help)
+encode --lf=3|vorn encode: --lf takes no value, not "3" (see vorn encode --help)
+decode --strict=no|vorn decode: --strict takes no value, not "no"
+parse --json=1|vorn parse: --json takes no value, not "1"
+build --unchecked=0 C|vorn build: --unchecked takes no value, not "0"
+build --raw|vorn build: --raw needs TEXT after it
+encode --chunk 0|vorn encode: --chunk takes a number of bytes, 1 to
+decode --chunk x|vorn decode: --chunk takes a number of bytes, 1 to
 decode --strict --bogus|vorn decode: the following argument was not expected: --bogus (see vorn decode --help)
 CASES
 

@@ -38,14 +38,14 @@ static_assert(VORN_BASE64_DECODE_MAX + int64_t{1} == kMax, "");
 static_assert(VORN_BASE64_BUFFER_SIZE(INT32_MAX) > VORN_BASE64_BUFFER_SIZE(INT32_MAX - 1), "");
 
 // The codec asks for exactly the block its formula gives when that fits,
-// and for nothing otherwise.
+// with the room it places results in, and for nothing otherwise.
 void ExpectCodecRequest(const TestHeap& heap, int64_t block) {
   if (block > kMax) {
     EXPECT_EQ(0, heap.request_count()) << "asked for a block that cannot fit";
     return;
   }
   ASSERT_EQ(1, heap.request_count());
-  EXPECT_EQ(static_cast<std::size_t>(block), heap.requests()[0].size);
+  EXPECT_EQ(static_cast<std::size_t>(block) + Base64Codec::kPlacementRoom, heap.requests()[0].size);
 }
 
 const int32_t kCounts[] = {(1 << 29) - 1, 1 << 29, (1 << 30) - 1, 1 << 30, (1 << 30) + 1,

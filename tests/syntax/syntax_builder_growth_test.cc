@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/builder_model.h"
+#include "common/kept_block_checks.h"
 #include "support/builder_snapshot.h"
 #include "support/test_heap.h"
 #include "syntax/syntax_builder.h"
@@ -168,8 +169,9 @@ TEST_F(BuilderGrowth, ARefusedReserveFallsBackToTheRulesSize) {
 
 // A new text reuses the block, also a large one, with only zeros after the
 // new text where the old one was; after as many small texts in a row as the
-// kept block allows the next one gets a block of its own size, and
-// SyntaxFreeMem gives the block back at once.
+// kept block's rule allows the next one gets a block of its own size, and
+// SyntaxFreeMem gives the block back at once. A text counts as a call that
+// needed its capacity.
 TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
   const std::string data(1 << 20, 'b');
   Model m;
@@ -177,8 +179,10 @@ TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
   ASSERT_EQ(0, b_.AddContent(data.data(), static_cast<int32_t>(data.size())));
   const std::size_t big = heap_.BlockSize(b_.buffer);
   largest_ = static_cast<std::size_t>(b_.capacity);
+  const long kept = test_support::SmallCallsKept(big, SyntaxBuilder::kFirstAllocation);
+  ASSERT_GT(kept, 1024);
   const int requests = heap_.request_count();
-  for (int text = 1; text <= KeptBlock::kSmallCalls + 1; ++text) {
+  for (long text = 1; text <= kept + 1; ++text) {
     SCOPED_TRACE(text);
     ASSERT_EQ(0, b_.AddCommand("SMALL", 5));
     m.Command("SMALL");
@@ -188,26 +192,27 @@ TEST_F(BuilderGrowth, TheBlockIsKeptFromTextToText) {
     ASSERT_NE(nullptr, b_.GetSyntaxStr());
     m.Close();
     ExpectLike(m);
-    EXPECT_EQ(1u, heap_.live_blocks());
-    EXPECT_EQ(text <= KeptBlock::kSmallCalls ? big : 5120u, heap_.live_bytes());
+    ASSERT_EQ(1u, heap_.live_blocks());
+    ASSERT_EQ(text <= kept ? big : 5120u, heap_.live_bytes());
   }
   EXPECT_EQ(requests + 1, heap_.request_count());
-  // A large text among as many small ones as the bound allows keeps the
-  // large block, round after round.
+  // A large text after each run of one small text fewer keeps the large
+  // block, round after round, closed or not.
   for (int round = 0; round < 3; ++round) {
     ASSERT_EQ(0, b_.AddCommand("T", 1));
     ASSERT_EQ(0, b_.AddContent(data.data(), static_cast<int32_t>(data.size())));
-    for (int text = 1; text < KeptBlock::kSmallCalls; ++text) {
+    for (long text = 1; text < kept; ++text) {
       ASSERT_EQ(0, b_.AddCommand("T", 1));
       ASSERT_EQ(0, b_.AddContent(data.data(), 10));
+      if (text % 2 == 0) {
+        ASSERT_NE(nullptr, b_.GetSyntaxStr());
+      }
     }
   }
   EXPECT_EQ(requests + 2, heap_.request_count());
   b_.SyntaxFreeMem();
-  EXPECT_EQ(0u, heap_.live_blocks());
-  EXPECT_EQ(0, heap_.foreign_frees());
+  EXPECT_TRUE(test_support::AllGivenBack(heap_));
 }
-
 
 // ---------------------------------------------------------------------------
 // One growth at each boundary. After a 3-byte name the text holds 4 bytes of 5120.

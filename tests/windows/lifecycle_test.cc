@@ -47,6 +47,15 @@ Leftovers BuildAndEncode(const Library& library, int32_t text_bytes, int32_t dat
   return out;
 }
 
+// The block a Base64 result lies in: the codec places its result within the
+// first 4 KiB of its block (Base64Codec::kPlacementRoom).
+const void* BlockOf(const HeapHook& hook, const char* result) {
+  for (std::size_t back = 0; result != nullptr && back < 4096; ++back) {
+    if (hook.IsLive(result - back)) return result - back;
+  }
+  return nullptr;
+}
+
 // FreeLibrary releases the builder's text and then the codec's result. Two
 // witnesses: the hooked heap calls name the very blocks handed out, and the
 // process's committed private memory (the blocks are a few megabytes, so
@@ -64,20 +73,21 @@ TEST(Lifecycle, UnloadReleasesTheTextAndTheEncoding) {
   ASSERT_NE(nullptr, left.text);
   ASSERT_NE(nullptr, left.encoded);
   ASSERT_TRUE(hook.IsLive(left.text));
-  ASSERT_TRUE(hook.IsLive(left.encoded));
+  const void* const encoded_block = BlockOf(hook, left.encoded);
+  ASSERT_NE(nullptr, encoded_block);
   const std::uintptr_t loaded = CommittedPrivateBytes();
   EXPECT_GT(loaded, before + kTextBytes + kDataBytes) << "the witness cannot see the buffers";
 
   hook.ResetCounts();
   ASSERT_TRUE(library.Unload());
   EXPECT_FALSE(hook.IsLive(left.text));
-  EXPECT_FALSE(hook.IsLive(left.encoded));
+  EXPECT_FALSE(hook.IsLive(encoded_block));
   EXPECT_EQ(0, hook.live_count());
   // The two buffers, then at most the C runtime's table of exit handlers.
   ASSERT_GE(hook.free_count(), 2);
   EXPECT_LE(hook.free_count(), 3);
   EXPECT_EQ(left.text, hook.freed(0)) << "the builder goes first";
-  EXPECT_EQ(left.encoded, hook.freed(1));
+  EXPECT_EQ(encoded_block, hook.freed(1));
   EXPECT_EQ(0, hook.allocations());
 
   const std::uintptr_t after = CommittedPrivateBytes();

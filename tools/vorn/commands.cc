@@ -322,43 +322,4 @@ Outcome Build(const std::string& name, const std::vector<BuildItem>& items,
   return Outcome::kDone;
 }
 
-Outcome Encode(const std::string& bytes, const EncodeOptions& options, std::string* out,
-               std::string* error) {
-  const char* text = bytes.size() > LargestEncodable()
-                         ? nullptr
-                         : VORN_Base64Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (text == nullptr) {
-    *error = "the library could not encode " + std::to_string(bytes.size()) +
-             " bytes (too large for one text, or out of memory)";
-    return Outcome::kBadInput;
-  }
-  if (options.wrap_given) {
-    *out = Rewrapped(text, options.wrap, options.lf);
-  } else if (options.lf) {
-    *out = WithLfLineEnds(text);
-  } else {
-    *out = text;
-  }
-  VORN_Base64FreeMem();
-  return Outcome::kDone;
-}
-
-Outcome Decode(const std::string& text, const DecodeOptions& options, std::string* out,
-               std::string* error) {
-  if (text.size() > LargestDecodable()) {
-    *error = "the input is too large to decode (" + std::to_string(text.size()) + " bytes)";
-    return Outcome::kBadInput;
-  }
-  if (options.strict && !IsLibraryText(text, error)) return Outcome::kBadInput;
-  int32_t length = static_cast<int32_t>(text.size());
-  const unsigned char* bytes = VORN_Base64Decode(text.data(), &length);
-  if (bytes == nullptr) {
-    *error = "the library could not decode the input (out of memory?)";
-    return Outcome::kBadInput;
-  }
-  out->assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-  VORN_Base64FreeMem();
-  return Outcome::kDone;
-}
-
 }  // namespace vorn_tool

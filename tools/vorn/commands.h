@@ -1,6 +1,7 @@
-// The four sub-commands of the vorn tool, over the library's public
-// interface only. Each fills *out with everything it will print, or *error
-// with one line, so that nothing is written half.
+// The sub-commands of the vorn tool that work on whole texts, over the
+// library's public interface only (encode and decode stream:
+// codec_streams.h). Each fills *out with everything it will print, or
+// *error with one line, so that nothing is written half.
 #ifndef VORN_TOOLS_VORN_COMMANDS_H_
 #define VORN_TOOLS_VORN_COMMANDS_H_
 
@@ -35,24 +36,10 @@ struct BuildOptions {
   bool newline = false;    // end the output with a line feed
 };
 
-struct EncodeOptions {
-  bool lf = false;         // LF line ends and a final one
-  bool wrap_given = false;
-  std::size_t wrap = 0;    // characters per line when given; 0: no line breaks
-};
-
-struct DecodeOptions {
-  bool strict = false;  // accept only what the library's encoder writes
-};
-
 Outcome Parse(const std::string& text, const ParseOptions& options, std::string* out,
               std::string* error);
 Outcome Build(const std::string& name, const std::vector<BuildItem>& items,
               const BuildOptions& options, std::string* out, std::string* error);
-Outcome Encode(const std::string& bytes, const EncodeOptions& options, std::string* out,
-               std::string* error);
-Outcome Decode(const std::string& text, const DecodeOptions& options, std::string* out,
-               std::string* error);
 
 }  // namespace vorn_tool
 

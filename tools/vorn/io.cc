@@ -1,19 +1,57 @@
 #include "io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #if defined(_WIN32)
-#include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace vorn_tool {
 namespace {
+
+#if defined(_WIN32)
+constexpr int kReadOnly = _O_RDONLY | _O_BINARY;
+int OpenFile(const char* path) { return _open(path, kReadOnly); }
+// The C runtime counts in unsigned int: at most 1 GiB a call.
+constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+long long ReadSome(int fd, char* data, std::size_t size) {
+  return _read(fd, data, static_cast<unsigned>(std::min(size, kMostPerCall)));
+}
+long long WriteSome(int fd, const char* data, std::size_t size) {
+  return _write(fd, data, static_cast<unsigned>(std::min(size, kMostPerCall)));
+}
+int CloseFile(int fd) { return _close(fd); }
+#else
+int OpenFile(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+long long ReadSome(int fd, char* data, std::size_t size) { return read(fd, data, size); }
+long long WriteSome(int fd, const char* data, std::size_t size) {
+  return write(fd, data, size);
+}
+int CloseFile(int fd) { return close(fd); }
+#endif
+
+// A pipe holds 64 KiB unless told otherwise: each side then waits for the
+// other every 64 KiB. A larger one lets both run in chunks of the tool's
+// size; 1 MiB is what Linux grants any user by default
+// (/proc/sys/fs/pipe-max-size). Where it refuses, the pipe stays as it was.
+constexpr int kPipeSize = 1 << 20;
+void WidenPipe(int fd) {
+#if defined(F_SETPIPE_SZ)
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+#else
+  (void)fd;
+#endif
+}
 
 // The size of the open file behind `in` when it is a regular file, else -1.
 std::int64_t RegularFileSize(std::FILE* in) {
@@ -25,6 +63,10 @@ std::int64_t RegularFileSize(std::FILE* in) {
   if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
 #endif
   return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string WriteFailed(const char* why) {
+  return std::string("cannot write standard output: ") + why;
 }
 
 std::string TooLarge(const std::string& name, const std::string& size, std::uint64_t limit) {
@@ -98,9 +140,74 @@ bool ReadAll(const std::string& path, std::uint64_t limit, std::string* bytes,
 }
 
 bool WriteAll(const std::string& bytes, std::string* error) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-      std::fflush(stdout) != 0) {
-    *error = std::string("cannot write standard output: ") + std::strerror(errno);
+  OutputStream out;
+  return out.Write(bytes.data(), bytes.size(), error);
+}
+
+IoBuffer::IoBuffer(std::size_t front, std::size_t size)
+    : block_(new char[front + size + kAlign]) {
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block_.get()) + front;
+  data_ = block_.get() + front + (kAlign - start % kAlign) % kAlign;
+}
+
+InputStream::~InputStream() {
+  if (owned_) CloseFile(fd_);
+}
+
+bool InputStream::Open(const std::string& path, std::string* error) {
+  name_ = InputName(path);
+  if (path.empty() || path == "-") {
+    fd_ = 0;
+  } else {
+    fd_ = OpenFile(path.c_str());
+    if (fd_ < 0) {
+      *error = "cannot open " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    owned_ = true;
+  }
+  WidenPipe(fd_);
+#if defined(POSIX_FADV_SEQUENTIAL)
+  // Read from start to end once: a larger read-ahead, where it is a file.
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  return true;
+}
+
+bool InputStream::Fill(char* data, std::size_t size, std::size_t* got, std::string* error) {
+  *got = 0;
+  while (*got < size && !ended_) {
+    const long long n = ReadSome(fd_, data + *got, size - *got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = "cannot read " + name_ + ": " + std::strerror(errno);
+      return false;
+    }
+    ended_ = n == 0;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+OutputStream::OutputStream() : fd_(1) { WidenPipe(fd_); }
+
+bool OutputStream::Write(const char* data, std::size_t size, std::string* error) {
+  while (size > 0) {
+    const long long n = WriteSome(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = WriteFailed(n < 0 ? std::strerror(errno) : "nothing written");
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputStream::Close(std::string* error) {
+  if (CloseFile(fd_) != 0 && errno != EBADF) {
+    *error = WriteFailed(std::strerror(errno));
     return false;
   }
   return true;

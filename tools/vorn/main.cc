@@ -10,6 +10,7 @@
 
 #include "VORN_Utils.h"
 #include "base64_forms.h"
+#include "codec_streams.h"
 #include "commands.h"
 #include "io.h"
 
@@ -22,8 +23,8 @@ constexpr int kExitUsage = 2;   // a mistake on the command line
 
 constexpr const char kExitStatus[] =
     "Exit status: 0 success; 1 bad input, or a read or write failed; 2 a mistake\n"
-    "on the command line. Errors are one line on standard error, and a failing\n"
-    "run writes nothing to standard output.";
+    "on the command line. Errors are one line on standard error; output that\n"
+    "streams (encode, decode) ends where the error stopped it.";
 
 constexpr const char kJsonPolicy[] =
     "JSON strings are UTF-8: well-formed UTF-8 in the text is kept as it is, and\n"
@@ -66,6 +67,25 @@ int Finish(const std::string& sub, vorn_tool::Outcome outcome, const std::string
   return kExitOk;
 }
 
+// Runs a sub-command that streams from `path` to standard output.
+template <typename Options>
+int Stream(const std::string& sub, const std::string& path,
+           vorn_tool::Outcome (*run)(vorn_tool::InputStream*, vorn_tool::OutputStream*,
+                                     const Options&, std::string*),
+           const Options& options) {
+  vorn_tool::InputStream in;
+  vorn_tool::OutputStream out;
+  std::string error;
+  if (!in.Open(path, &error)) return Fail(sub, error);
+  switch (run(&in, &out, options, &error)) {
+    case vorn_tool::Outcome::kUsage: return Usage(sub, error);
+    case vorn_tool::Outcome::kBadInput: return Fail(sub, error);
+    case vorn_tool::Outcome::kDone: break;
+  }
+  if (!out.Close(&error)) return Fail(sub, error);
+  return kExitOk;
+}
+
 // A CLI11 message as the rest of a line that starts "vorn SUB-COMMAND: ".
 std::string Lowered(std::string message) {
   const auto upper = [&](std::size_t i) {
@@ -75,14 +95,66 @@ std::string Lowered(std::string message) {
   return message;
 }
 
-// The width given to -w/--wrap: a whole number, 0 or more.
-bool ReadWidth(const std::string& text, std::size_t* width) {
+// A whole number, 0 or more, up to `most`.
+bool ReadCount(const std::string& text, std::size_t most, std::size_t* count) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
   const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno != 0 || n > static_cast<unsigned long long>(SIZE_MAX)) return false;
-  *width = static_cast<std::size_t>(n);
+  if (errno != 0 || n > most) return false;
+  *count = static_cast<std::size_t>(n);
   return true;
+}
+
+// The largest --chunk: the library's lengths are 32-bit, and memory is for
+// other things too.
+constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
+
+// The bytes a step given to the hidden --chunk: "" when it is right, else
+// what is wrong.
+std::string ReadChunk(const CLI::Option& option, const std::string& text, std::size_t* chunk) {
+  if (option.count() == 0 || (ReadCount(text, kLargestChunk, chunk) && *chunk > 0)) return "";
+  return "--chunk takes a number of bytes, 1 to " + std::to_string(kLargestChunk) + ", not \"" +
+         text + "\"";
+}
+
+// The names of an option as messages give them: "-w/--wrap", "--lf".
+std::string OptionNames(const CLI::Option& option) {
+  std::string names;
+  for (const std::string& s : option.get_snames()) names += (names.empty() ? "-" : "/-") + s;
+  for (const std::string& l : option.get_lnames()) names += (names.empty() ? "--" : "/--") + l;
+  return names;
+}
+
+// CLI11's messages for an option given without its value, and for a flag
+// given one ("--lf=3"), as a person would put them; any other message as
+// CLI11 has it.
+std::string Explained(const CLI::ParseError& e, const CLI::App& app, int argc, char** argv) {
+  const std::string message = e.what();
+  // CLI11 names the flag without its dashes here.
+  static const std::string kOverride = " was given a disallowed flag override";
+  const std::size_t override_at = message.find(kOverride);
+  if (override_at != std::string::npos && override_at + kOverride.size() == message.size()) {
+    const std::string name = "--" + message.substr(0, override_at);
+    if (const CLI::Option* flag = app.get_option_no_throw(name)) {
+      for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+          return OptionNames(*flag) + " takes no value, not \"" + arg.substr(name.size() + 1) +
+                 "\"";
+        }
+      }
+      return OptionNames(*flag) + " takes no value";
+    }
+  }
+  const std::size_t colon = message.find(": ");
+  if (colon != std::string::npos && message.find(" required ", colon) == colon + 3 &&
+      message.size() > 8 && message.compare(message.size() - 8, 8, " missing") == 0) {
+    if (const CLI::Option* option = app.get_option_no_throw(message.substr(0, colon))) {
+      const std::string type = option->get_type_name();
+      return OptionNames(*option) + " needs " + (type == "N" ? "a number" : type) + " after it";
+    }
+  }
+  return Lowered(message);
 }
 
 }  // namespace
@@ -95,6 +167,8 @@ int main(int argc, char** argv) {
                "one space, and \")\", for example  SET(a=\"1\" b=\"22\" )",
                "vorn"};
   app.set_version_flag("--version", "vorn " VORN_UTILS_VERSION_STRING);
+  // A flag takes no value: "--lf=3" is refused, not read as true.
+  app.option_defaults()->disable_flag_override();
   app.footer(Footer("Sub-commands: parse, build, encode, decode; vorn SUB-COMMAND --help tells\n"
                     "each one's options. FILE is standard input when absent or -.",
                     "vorn build SET a=1 b=22 | vorn parse"));
@@ -155,12 +229,17 @@ int main(int argc, char** argv) {
   CLI::Option* wrap_option =
       encode->add_option("-w,--wrap", encode_wrap, "N characters on a line (0: no line breaks)")
           ->type_name("N");
+  // Bytes read a step, for tests of the chunks' edges; not in the help.
+  std::string encode_chunk, decode_chunk;
+  CLI::Option* encode_chunk_option =
+      encode->add_option("--chunk", encode_chunk)->type_name("N")->group("");
   encode->footer(Footer(
       "Without options the output is exactly the library's text: CR LF after every\n"
       "76 characters of whole groups (so it ends in CR LF when the input is a\n"
       "multiple of 57 bytes), none after a last short group. With --lf it is what\n"
       "base64 writes and what base64 -d and Python's base64 module read. -w keeps\n"
-      "CR LF unless --lf is given too.",
+      "CR LF unless --lf is given too. The input is read and the text written in\n"
+      "chunks: any size, the same memory.",
       "vorn encode --lf photo.png | base64 -d | cmp - photo.png"));
 
   // decode
@@ -172,12 +251,15 @@ int main(int argc, char** argv) {
   decode->add_flag("--strict", decode_options.strict,
                    "Accept only text that the library's encoder writes, with CR LF\n"
                    "or with LF line ends (vorn encode, vorn encode --lf)");
+  CLI::Option* decode_chunk_option =
+      decode->add_option("--chunk", decode_chunk)->type_name("N")->group("");
   decode->footer(Footer(
       "Without --strict, decoding is as lenient as the library: every byte outside\n"
       "the alphabet is passed over, and \"=\" after a character ends the data. With\n"
       "--strict, a text with a stray byte, a line break out of place or padding\n"
       "before the end gives one line naming that byte and its offset, and exit\n"
-      "status 1.",
+      "status 1. The text is read and decoded in chunks: any size, the same\n"
+      "memory; an error after the first chunk leaves the bytes decoded before it.",
       "base64 photo.png | vorn decode --strict > copy.png"));
 
   // Without this, a mistyped sub-command reads as an unexpected argument.
@@ -197,7 +279,8 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
-    return Usage(chosen.empty() ? "" : chosen.front()->get_name(), Lowered(e.what()));
+    const CLI::App& where = chosen.empty() ? app : *chosen.front();
+    return Usage(chosen.empty() ? "" : where.get_name(), Explained(e, where, argc, argv));
   }
 
   std::string input, out, error;
@@ -226,22 +309,22 @@ int main(int argc, char** argv) {
   }
   if (*encode) {
     if (wrap_option->count() > 0) {
-      if (!ReadWidth(encode_wrap, &encode_options.wrap)) {
+      if (!ReadCount(encode_wrap, SIZE_MAX, &encode_options.wrap)) {
         return Usage("encode", "-w/--wrap takes a number of characters, 0 or more, not \"" +
                                    encode_wrap + "\"");
       }
       encode_options.wrap_given = true;
     }
-    if (!vorn_tool::ReadAll(encode_file, vorn_tool::LargestEncodable(), &input, &error)) {
-      return Fail("encode", error);
-    }
-    return Finish("encode", vorn_tool::Encode(input, encode_options, &out, &error), out, error);
+    const std::string chunk_mistake =
+        ReadChunk(*encode_chunk_option, encode_chunk, &encode_options.chunk);
+    if (!chunk_mistake.empty()) return Usage("encode", chunk_mistake);
+    return Stream("encode", encode_file, vorn_tool::Encode, encode_options);
   }
   if (*decode) {
-    if (!vorn_tool::ReadAll(decode_file, vorn_tool::LargestDecodable(), &input, &error)) {
-      return Fail("decode", error);
-    }
-    return Finish("decode", vorn_tool::Decode(input, decode_options, &out, &error), out, error);
+    const std::string chunk_mistake =
+        ReadChunk(*decode_chunk_option, decode_chunk, &decode_options.chunk);
+    if (!chunk_mistake.empty()) return Usage("decode", chunk_mistake);
+    return Stream("decode", decode_file, vorn_tool::Decode, decode_options);
   }
   return Usage("", "no sub-command given: parse, build, encode or decode");
 }

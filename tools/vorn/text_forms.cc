@@ -87,7 +87,7 @@ std::string Utf8OrLatin1(std::string_view bytes) {
   return out;
 }
 
-std::string At(std::size_t offset) { return "byte " + std::to_string(offset); }
+std::string At(std::uint64_t offset) { return "byte " + std::to_string(offset); }
 
 std::string ByteName(unsigned char c) {
   switch (c) {

@@ -4,6 +4,7 @@
 #ifndef VORN_TOOLS_VORN_TEXT_FORMS_H_
 #define VORN_TOOLS_VORN_TEXT_FORMS_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ std::string Utf8OrLatin1(std::string_view bytes);
 std::size_t Utf8SequenceLength(std::string_view bytes);
 
 // "byte N": how every message of the tool gives an offset.
-std::string At(std::size_t offset);
+std::string At(std::uint64_t offset);
 
 // One byte, named for a message: "=" (0x3d), CR (0x0d), 0xe9.
 std::string ByteName(unsigned char c);

@@ -4,7 +4,7 @@
 # README's first command, tools/run-demo.sh, shows, on the same build.
 source "$(dirname "$0")/../lib.sh"
 ensure_packages build-essential cmake googletest libgtest-dev valgrind \
-  libcli11-dev nlohmann-json3-dev python3 pkgconf jq xxd
+  libcli11-dev nlohmann-json3-dev python3 pkgconf jq xxd time
 build_preset release
 echo "== release: test -L host -LE bindings"
 ctest --preset release -j "$(njobs)" -L host -LE bindings --no-tests=error
