@@ -61,19 +61,20 @@ using Plain = Searches<FindBeforePlain, FindTriplePlain>;
 
 #if VORN_SCAN_HAVE_LANES
 
-// The block searches look at sixteen bytes at a time. The first load takes
-// the sixteen bytes from the start on when they lie in the start's page;
-// after that only aligned blocks are loaded, and aligned groups of four
-// blocks. An aligned block or group that holds a byte of the text lies
+// The block searches look at a block of L::kWidth bytes at a time (sixteen
+// for SSE2 and NEON). The first load takes the block from the start on
+// when it lies in the start's page; after that only aligned blocks are
+// loaded, and aligned groups of four blocks. An aligned block or group that holds a byte of the text lies
 // within that byte's page, so loading it whole cannot fault even when the
 // NUL lies inside it. The bytes before the start and after the NUL are
 // loaded but never taken for an answer; valgrind cannot tell, so they run
 // only where BlockReads() allows them.
 
-// Where a search scans from the start at address on: the first sixteen
-// bytes when they stay in its page, else the aligned block that holds it.
-inline std::uintptr_t FirstBlock(std::uintptr_t address) noexcept {
-  return (address & 4095) <= 4096 - 16 ? address : address & ~static_cast<std::uintptr_t>(15);
+// Where a search scans from the start at address on: the block from there
+// when it stays in the page, else the aligned block that holds it.
+template <typename L>
+VORN_SCAN_LANES std::uintptr_t FirstBlock(std::uintptr_t address) noexcept {
+  return (address & 4095) <= 4096 - L::kWidth ? address : address & ~(L::kWidth - 1);
 }
 
 // address + max without wrapping past the end of the address space.
@@ -81,7 +82,7 @@ inline std::uintptr_t Bound(std::uintptr_t address, std::size_t max) noexcept {
   return address + (max < UINTPTR_MAX - address ? max : UINTPTR_MAX - address);
 }
 
-// The mask of the bytes of a block from byte `skip` on (skip < 16).
+// The mask of the bytes of a block from byte `skip` on (skip < kWidth).
 template <typename L>
 VORN_SCAN_LANES typename L::Mask From(std::uintptr_t skip) noexcept {
   return ~typename L::Mask{0} << (L::kStride * skip);
@@ -102,13 +103,14 @@ template <typename L>
 VORN_SCAN_LANES std::uintptr_t NextBlock(std::uintptr_t block, std::uintptr_t bound,
                                          typename L::Bytes wanted,
                                          typename L::Mask* live) noexcept {
-  if (bound - block <= 16) return 0;
-  const std::uintptr_t next = block + 16;
-  block = next & ~static_cast<std::uintptr_t>(15);
+  constexpr std::uintptr_t kGroup = 4 * L::kWidth;
+  if (bound - block <= L::kWidth) return 0;
+  const std::uintptr_t next = block + L::kWidth;
+  block = next & ~(L::kWidth - 1);
   *live = From<L>(next - block);
-  while ((block & 63) == 0 && !L::GroupHits(block, wanted)) {
-    if (bound - block <= 64) return 0;
-    block += 64;
+  while ((block & (kGroup - 1)) == 0 && !L::GroupHits(block, wanted)) {
+    if (bound - block <= kGroup) return 0;
+    block += kGroup;
     *live = ~typename L::Mask{0};
   }
   return block;
@@ -121,7 +123,7 @@ VORN_SCAN_LANES const char* FindBefore(const char* from, std::size_t max, char c
   const typename L::Bytes wanted = L::Splat(c);
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
   const std::uintptr_t bound = Bound(address, max);
-  std::uintptr_t block = FirstBlock(address);
+  std::uintptr_t block = FirstBlock<L>(address);
   typename L::Mask live = From<L>(address - block);  // bytes at or after from
   for (;;) {
     const typename L::Mask hits = L::Hits(L::Load(block), wanted) & live;
@@ -164,14 +166,14 @@ VORN_SCAN_LANES int FindTriple(const char* from, std::size_t max, char c1, char 
   const typename L::Bytes then = L::Splat(c2);
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
   const std::uintptr_t bound = Bound(address, max);
-  std::uintptr_t block = FirstBlock(address);
+  std::uintptr_t block = FirstBlock<L>(address);
   Mask live = From<L>(address - block);  // bytes at or after from
   int found = 0;
   for (;;) {
     const typename L::Bytes bytes = L::Load(block);
     // A NUL, or a byte at or past the bound, ends the search.
     Mask stop = L::Zeros(bytes);
-    if (bound - block < 16) stop |= From<L>(bound - block);
+    if (bound - block < L::kWidth) stop |= From<L>(bound - block);
     const Mask twos = L::Equal(bytes, then) | stop;
     const std::uintptr_t skip = block - address;
     if (found == 0) {

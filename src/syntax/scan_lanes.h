@@ -1,9 +1,10 @@
-// The lane types the parser's block searches (scan.h) are written over:
-// sixteen bytes at a time, with what each instruction set needs to load
-// them, compare them and turn a comparison into a mask of bits.
+// The lane types the parser's block searches (scan.h) are written over: a
+// block of bytes in a register, with what each instruction set needs to
+// load it, compare it and turn a comparison into a mask of bits.
 //
 // A lane type L gives:
-//   L::Bytes                 sixteen bytes in a register
+//   L::kWidth                the bytes of a block, a power of two
+//   L::Bytes                 a block in a register
 //   L::Mask, L::kStride      a mask with kStride bits for each byte: the
 //                            bits of byte i are bits kStride*i and up;
 //                            a comparison sets all of them, or none
@@ -12,8 +13,8 @@
 //   L::Equal(bytes, wanted)  the mask of the bytes equal to wanted's
 //   L::Zeros(bytes)          the mask of the NUL bytes
 //   L::Hits(bytes, wanted)   the mask of the bytes that are wanted or NUL
-//   L::GroupHits(p, wanted)  whether the aligned 64 bytes at p hold a byte
-//                            that is wanted or NUL
+//   L::GroupHits(p, wanted)  whether the aligned four blocks at p hold a
+//                            byte that is wanted or NUL
 // Every function of a lane type is marked VORN_SCAN_LANES, and so is every
 // search written over one.
 #ifndef VORN_SYNTAX_SCAN_LANES_H_
@@ -58,6 +59,7 @@ namespace scan {
 #if VORN_SCAN_HAVE_SSE2
 
 struct Sse2Lanes {
+  static constexpr std::uintptr_t kWidth = 16;
   using Bytes = __m128i;
   using Mask = uint32_t;
   static constexpr unsigned kStride = 1;
@@ -100,6 +102,7 @@ struct Sse2Lanes {
 // by 4 and keeping the low byte of each gives four bits a byte instead:
 // nibble i of the mask is 0xF where byte i was 0xFF.
 struct NeonLanes {
+  static constexpr std::uintptr_t kWidth = 16;
   using Bytes = uint8x16_t;
   using Mask = uint64_t;
   static constexpr unsigned kStride = 4;
