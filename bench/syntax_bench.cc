@@ -7,6 +7,7 @@
 //   StepBackWalk/N     vs ForwardWalk/N       (walk back from the end)
 //   BuildTokens/N      vs StringTokens/N      (items_per_second: tokens)
 //   BuildTokens/N      vs MemcpyTokens/N      (memcpy into a reused buffer)
+//   BuildTokensReused/1000 vs MemcpyText/1000 (one memcpy of the whole text)
 //   BuildTokensReused/N                       (the block kept from text to text)
 //   BuildTokens/1000000 vs BuildTokens/1000   (cost per token must not grow)
 //   BuildRaw           vs StringRaw           (one 4 MiB append)
@@ -171,6 +172,22 @@ void BM_MemcpyTokens(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The text of n tokens, made once, memcpy'd whole into a buffer kept from
+// round to round: the floor for building it.
+void BM_MemcpyText(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) * 16 + 5;
+  const std::string text = "SET(" + std::string(size - 5, 'x') + ")";
+  std::string buffer(size + 8, '\0');
+  for (auto _ : state) {
+    const char* from = text.data();
+    benchmark::DoNotOptimize(from);
+    std::memcpy(&buffer[0], from, size);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_StringTokens(benchmark::State& state) {
   const int64_t n = state.range(0);
   for (auto _ : state) {
@@ -244,6 +261,7 @@ BENCHMARK(BM_BuildTokens)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_StringTokens)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_BuildTokensReused)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_MemcpyTokens)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_MemcpyText)->Arg(1000);
 BENCHMARK(BM_BuildRaw);
 BENCHMARK(BM_BuildRawReused);
 BENCHMARK(BM_MemcpyRaw);

@@ -132,8 +132,12 @@ enum {
 
 /* ------------------------------------------------------------------------
  * Parser. Texts must end with a NUL byte: no search ever reads past the
- * first NUL. Out-parameters are set to NULL / 0 on entry; a NULL
- * out-parameter pointer makes the call return VORN_ERR_MISSING.
+ * first NUL. Out-parameters are set to NULL / 0 on entry, before anything
+ * else is looked at; a NULL out-parameter pointer makes the call return
+ * VORN_ERR_MISSING. When more than one failure applies, the code is the
+ * first of VORN_ERR_MISSING, VORN_ERR_STEP, VORN_ERR_SHAPE that applies
+ * (nothing loaded and a bad step give VORN_ERR_MISSING; a bad step and a
+ * text without its delimiters give VORN_ERR_STEP).
  * Memory: the parser copies nothing, but the first VORN_StepBack after a
  * load (away from the content's start) makes it remember where each
  * expression from the content's start up to the cursor starts, and each
@@ -193,8 +197,9 @@ VORN_API int32_t VORN_CALL VORN_GetExpression(const char** expression,
  * VORN_ERR_MISSING: expression or an out-parameter is NULL.
  * VORN_ERR_SHAPE: no "=", or not two quotation marks after it, before
  *   expression + length (so also for any length below 3, negative ones
- *   included); both lengths are then 0 (the name pointer, and once the
- *   first quotation mark is found the value pointer, stay set). */
+ *   included). Both lengths are then 0; *name is expression once the "="
+ *   is found, and *value the byte after the first quotation mark once that
+ *   is found; each is NULL before. */
 VORN_API int32_t VORN_CALL VORN_GetToken(const char* expression, int32_t length,
                                const char** name, int32_t* nameLength,
                                const char** value, int32_t* valueLength);

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/aarch64-counts
 mkdir -p "$out"
-sources=(bench/aarch64_counts.cc src/common/*.cc src/syntax/command_parser.cc
+sources=(bench/aarch64_counts.cc src/common/*.cc src/syntax/block_reads.cc src/syntax/command_parser.cc
          src/syntax/expression_starts.cc src/base64/*.cc src/base64/arch/*/*_codec.cc)
 flags=(--target=aarch64-linux-gnu -fuse-ld=lld -std=c++17 -O3 -DNDEBUG -fno-exceptions
        -Isrc -Iinclude)

@@ -1,7 +1,5 @@
 #include "common/cpu.h"
 
-#include "common/memcheck.h"
-
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
@@ -12,7 +10,6 @@ namespace {
 
 uint32_t Detect() noexcept {
   uint32_t f = kAsked;
-  if (!OnValgrind()) f |= kBlockReads;
 #if defined(__aarch64__)
   f |= kNeon;
 #endif

@@ -22,9 +22,6 @@ enum Feature : uint32_t {
   kAvx512Vbmi = 1u << 7,
   kAvx512Vbmi2 = 1u << 8,
   kNeon = 1u << 9,  // every aarch64 processor
-  // Loads of whole aligned blocks that reach past the data are fine: not on
-  // valgrind, whose memcheck reports them (common/memcheck.h).
-  kBlockReads = 1u << 10,
   // Set in every answer, so that an answer is never zero.
   kAsked = 1u << 31,
 };

@@ -24,6 +24,15 @@ const char* Advance(const char* from, std::size_t count) noexcept {
   return reinterpret_cast<const char*>(start + (count < room ? count : room));
 }
 
+// The searches set at[i] for each i below the count they return, and only
+// those are read below. GCC cannot always tie the two (32-bit x86 code at
+// -O1), while clearing at[] before each search costs about 1 ns of the 25
+// an expression takes in the 32-bit parse walk.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // One expression from p: the first "=", then the first quotation mark after
 // it, then the first after that; all before end. Returns the byte after the
 // second quotation mark, or null when one of the three is missing. Sets
@@ -159,6 +168,10 @@ struct Split {
   }
 };
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 int32_t CommandParser::GetCommand(const char* text_in, int32_t length,
@@ -220,11 +233,8 @@ int32_t CommandParser::SetContent(const char* data, int32_t length) noexcept {
   }
 
 VORN_PARSER_WITH(Plain, )
-#if VORN_SCAN_HAVE_SSE2
-VORN_PARSER_WITH(Sse2, VORN_SCAN_WITH_SSE2)
-#endif
-#if VORN_SCAN_HAVE_NEON
-VORN_PARSER_WITH(Neon, )
+#if VORN_SCAN_HAVE_LANES
+VORN_PARSER_WITH(Blocks, VORN_SCAN_WITH_BLOCKS)
 #endif
 
 #undef VORN_PARSER_WITH

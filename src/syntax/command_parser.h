@@ -49,10 +49,8 @@ struct CommandParser {
   // runs them.
   int32_t GetExpression(const char** expression, int32_t* expressionLength,
                         int32_t step) noexcept {
-#if VORN_SCAN_HAVE_SSE2
-    if (scan::Sse2Chosen()) return StepSse2(this, expression, expressionLength, step);
-#elif VORN_SCAN_HAVE_NEON
-    return StepNeon(this, expression, expressionLength, step);
+#if VORN_SCAN_HAVE_LANES
+    if (scan::BlocksChosen()) return StepBlocks(this, expression, expressionLength, step);
 #endif
     return StepPlain(this, expression, expressionLength, step);
   }
@@ -60,12 +58,10 @@ struct CommandParser {
   static int32_t GetToken(const char* expression, int32_t length,
                           const char** name, int32_t* nameLength,
                           const char** value, int32_t* valueLength) noexcept {
-#if VORN_SCAN_HAVE_SSE2
-    if (scan::Sse2Chosen()) {
-      return SplitSse2(expression, length, name, nameLength, value, valueLength);
+#if VORN_SCAN_HAVE_LANES
+    if (scan::BlocksChosen()) {
+      return SplitBlocks(expression, length, name, nameLength, value, valueLength);
     }
-#elif VORN_SCAN_HAVE_NEON
-    return SplitNeon(expression, length, name, nameLength, value, valueLength);
 #endif
     return SplitPlain(expression, length, name, nameLength, value, valueLength);
   }
@@ -77,23 +73,17 @@ struct CommandParser {
   VORN_PARSER_CC static int32_t SplitPlain(const char* expression, int32_t length,
                                            const char** name, int32_t* nameLength,
                                            const char** value, int32_t* valueLength) noexcept;
-#if VORN_SCAN_HAVE_SSE2
-  VORN_PARSER_CC VORN_SCAN_WITH_SSE2 static int32_t StepSse2(CommandParser* p,
-                                                             const char** expression,
-                                                             int32_t* expressionLength,
-                                                             int32_t step) noexcept;
-  VORN_PARSER_CC VORN_SCAN_WITH_SSE2 static int32_t SplitSse2(const char* expression,
-                                                              int32_t length, const char** name,
-                                                              int32_t* nameLength,
-                                                              const char** value,
-                                                              int32_t* valueLength) noexcept;
-#endif
-#if VORN_SCAN_HAVE_NEON
-  static int32_t StepNeon(CommandParser* p, const char** expression, int32_t* expressionLength,
-                          int32_t step) noexcept;
-  static int32_t SplitNeon(const char* expression, int32_t length, const char** name,
-                           int32_t* nameLength, const char** value,
-                           int32_t* valueLength) noexcept;
+#if VORN_SCAN_HAVE_LANES
+  VORN_PARSER_CC VORN_SCAN_WITH_BLOCKS static int32_t StepBlocks(CommandParser* p,
+                                                                 const char** expression,
+                                                                 int32_t* expressionLength,
+                                                                 int32_t step) noexcept;
+  VORN_PARSER_CC VORN_SCAN_WITH_BLOCKS static int32_t SplitBlocks(const char* expression,
+                                                                  int32_t length,
+                                                                  const char** name,
+                                                                  int32_t* nameLength,
+                                                                  const char** value,
+                                                                  int32_t* valueLength) noexcept;
 #endif
 };
 

@@ -1,7 +1,8 @@
 // Delimiter search for the parser: the first c before the first NUL and
 // before a bound, found in one pass that stops at whichever comes first.
-// Two pairs of searches, Plain and Sse2, and the choice between them; on
-// aarch64 Neon (scan_neon.h) instead of Sse2, always chosen.
+// Two pairs of searches: Plain, byte by byte, and Blocks, sixteen bytes at
+// a time over the lane type of this processor (scan_lanes.h: SSE2 or
+// NEON); and the choice between them.
 #ifndef VORN_SYNTAX_SCAN_H_
 #define VORN_SYNTAX_SCAN_H_
 
@@ -9,15 +10,8 @@
 #include <cstdint>
 
 #include "common/cpu.h"
-#include "syntax/scan_blocks.h"
-#include "syntax/scan_neon.h"
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <emmintrin.h>
-#define VORN_SCAN_HAVE_SSE2 1
-#else
-#define VORN_SCAN_HAVE_SSE2 0
-#endif
+#include "syntax/block_reads.h"
+#include "syntax/scan_lanes.h"
 
 namespace vorn {
 namespace scan {
@@ -48,174 +42,195 @@ inline int FindTriplePlain(const char* from, std::size_t max, char c1, char c2,
   }
 }
 
-#if VORN_SCAN_HAVE_SSE2
+// A pair of searches, for code written once for any pair (WithChosen
+// below): Find is FindBeforePlain or FindBefore<L>, Triple FindTriplePlain
+// or FindTriple<L>.
+template <const char* (*kFind)(const char*, std::size_t, char) noexcept,
+          int (*kTriple)(const char*, std::size_t, char, char, const char**) noexcept>
+struct Searches {
+  static const char* Find(const char* from, std::size_t max, char c) noexcept {
+    return kFind(from, max, c);
+  }
+  static int Triple(const char* from, std::size_t max, char c1, char c2,
+                    const char** at) noexcept {
+    return kTriple(from, max, c1, c2, at);
+  }
+};
 
-// The 32-bit library is built for CPUs without SSE2; there the SSE2 searches
-// are compiled for that instruction set alone, and so is the code that runs
-// them (WithSse2 below), chosen once at run time.
-#if defined(__SSE2__)
-#define VORN_SCAN_SSE2_TARGET
-#else
-#define VORN_SCAN_SSE2_TARGET __attribute__((target("sse2")))
-#endif
+using Plain = Searches<FindBeforePlain, FindTriplePlain>;
 
-// The searches below look at sixteen bytes at a time. The first load takes
-// the sixteen bytes from the start on when they lie in the start's page;
-// after that only aligned blocks are loaded, and aligned groups of four
-// blocks. An aligned block or group that holds a byte of the text lies
+#if VORN_SCAN_HAVE_LANES
+
+// The block searches look at a block of L::kWidth bytes at a time (sixteen
+// for SSE2 and NEON). The first load takes the block from the start on
+// when it lies in the start's page; after that only aligned blocks are
+// loaded, and aligned groups of four blocks. An aligned block or group that holds a byte of the text lies
 // within that byte's page, so loading it whole cannot fault even when the
 // NUL lies inside it. The bytes before the start and after the NUL are
-// loaded but never taken for an answer. AddressSanitizer and
-// ThreadSanitizer check loads by their width and cannot tell, so they are
-// told to leave these alone.
-#define VORN_SCAN_SSE2 \
-  VORN_SCAN_SSE2_TARGET __attribute__((no_sanitize("address", "thread"))) inline
+// loaded but never taken for an answer; valgrind cannot tell, so they run
+// only where BlockReads() allows them.
 
-// Bit i: byte i of the sixteen at p is the wanted one or NUL.
-VORN_SCAN_SSE2 unsigned Hits(std::uintptr_t p, __m128i wanted) noexcept {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+// Where a search scans from the start at address on: the block from there
+// when it stays in the page, else the aligned block that holds it.
+template <typename L>
+VORN_SCAN_LANES std::uintptr_t FirstBlock(std::uintptr_t address) noexcept {
+  return (address & 4095) <= 4096 - L::kWidth ? address : address & ~(L::kWidth - 1);
 }
 
-// Whether the aligned 64 bytes at p hold the wanted byte or a NUL.
-VORN_SCAN_SSE2 bool GroupHits(std::uintptr_t p, __m128i wanted) noexcept {
-  const __m128i* g = reinterpret_cast<const __m128i*>(p);
-  const __m128i a = _mm_load_si128(g);
-  const __m128i b = _mm_load_si128(g + 1);
-  const __m128i c = _mm_load_si128(g + 2);
-  const __m128i d = _mm_load_si128(g + 3);
-  const __m128i low = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
-  const __m128i any = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(a, wanted), _mm_cmpeq_epi8(b, wanted)),
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, wanted), _mm_cmpeq_epi8(d, wanted)),
-                   _mm_cmpeq_epi8(low, _mm_setzero_si128())));
-  return _mm_movemask_epi8(any) != 0;
+// address + max without wrapping past the end of the address space.
+inline std::uintptr_t Bound(std::uintptr_t address, std::size_t max) noexcept {
+  return address + (max < UINTPTR_MAX - address ? max : UINTPTR_MAX - address);
 }
 
-// The block after the one at block, and in *live the bits of its bytes not
+// The mask of the bytes of a block from byte `skip` on (skip < kWidth).
+template <typename L>
+VORN_SCAN_LANES typename L::Mask From(std::uintptr_t skip) noexcept {
+  return ~typename L::Mask{0} << (L::kStride * skip);
+}
+
+// The lowest bit set in a mask that is not 0.
+VORN_SCAN_LANES unsigned LowestBit(uint32_t mask) noexcept {
+  return static_cast<unsigned>(__builtin_ctz(mask));
+}
+VORN_SCAN_LANES unsigned LowestBit(uint64_t mask) noexcept {
+  return static_cast<unsigned>(__builtin_ctzll(mask));
+}
+
+// The block after the one at block, and in *live the mask of its bytes not
 // yet looked at; whole groups without a hit are passed over on the way.
 // Returns 0 when bound is reached first.
-VORN_SCAN_SSE2 std::uintptr_t NextBlock(std::uintptr_t block, std::uintptr_t bound,
-                                        __m128i wanted, unsigned* live) noexcept {
-  if (bound - block <= 16) return 0;
-  const std::uintptr_t next = block + 16;
-  block = next & ~static_cast<std::uintptr_t>(15);
-  *live = 0xFFFFu << (next - block);
-  while ((block & 63) == 0 && !GroupHits(block, wanted)) {
-    if (bound - block <= 64) return 0;
-    block += 64;
-    *live = 0xFFFFu;
+template <typename L>
+VORN_SCAN_LANES std::uintptr_t NextBlock(std::uintptr_t block, std::uintptr_t bound,
+                                         typename L::Bytes wanted,
+                                         typename L::Mask* live) noexcept {
+  constexpr std::uintptr_t kGroup = 4 * L::kWidth;
+  if (bound - block <= L::kWidth) return 0;
+  const std::uintptr_t next = block + L::kWidth;
+  block = next & ~(L::kWidth - 1);
+  *live = From<L>(next - block);
+  while ((block & (kGroup - 1)) == 0 && !L::GroupHits(block, wanted)) {
+    if (bound - block <= kGroup) return 0;
+    block += kGroup;
+    *live = ~typename L::Mask{0};
   }
   return block;
 }
 
-VORN_SCAN_SSE2 const char* FindBeforeSse2(const char* from, std::size_t max, char c) noexcept {
+// FindBeforePlain in blocks.
+template <typename L>
+VORN_SCAN_LANES const char* FindBefore(const char* from, std::size_t max, char c) noexcept {
   if (max == 0) return nullptr;
-  const __m128i wanted = _mm_set1_epi8(c);
+  const typename L::Bytes wanted = L::Splat(c);
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
   const std::uintptr_t bound = Bound(address, max);
-  std::uintptr_t block = FirstBlock(address);
-  unsigned live = 0xFFFFu << (address - block);  // bytes at or after from
+  std::uintptr_t block = FirstBlock<L>(address);
+  typename L::Mask live = From<L>(address - block);  // bytes at or after from
   for (;;) {
-    const unsigned hits = Hits(block, wanted) & live;
+    const typename L::Mask hits = L::Hits(L::Load(block), wanted) & live;
     if (hits != 0) {
-      const std::uintptr_t at = block + static_cast<unsigned>(__builtin_ctz(hits));
+      const std::uintptr_t at = block + LowestBit(hits) / L::kStride;
       const char* p = from + (at - address);
       return at < bound && *p == c ? p : nullptr;
     }
-    block = NextBlock(block, bound, wanted, &live);
+    block = NextBlock<L>(block, bound, wanted, &live);
     if (block == 0) return nullptr;
   }
-}
-
-// The bits of the bytes that are 0xFF in v.
-VORN_SCAN_SSE2 unsigned Mask(__m128i v) noexcept {
-  return static_cast<unsigned>(_mm_movemask_epi8(v));
 }
 
 // A step of the search below: unless a stop comes first, the first of hits
 // is the delimiter wanted, stored in *at; live is left with the bytes after
 // it. The block starts at from + skip (modulo the address space: a first
 // block may start before from, and a live byte never does).
-VORN_SCAN_SSE2 bool Take(unsigned hits, unsigned stop, const char* from, std::uintptr_t skip,
-                         const char** at, unsigned* live) noexcept {
-  const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
-  if (((stop >> i) & 1) != 0) return false;
-  *at = from + (skip + i);
-  *live = ~1u << i;
+template <typename L>
+VORN_SCAN_LANES bool Take(typename L::Mask hits, typename L::Mask stop, const char* from,
+                          std::uintptr_t skip, const char** at,
+                          typename L::Mask* live) noexcept {
+  using Mask = typename L::Mask;
+  const unsigned bit = LowestBit(hits);
+  if (((stop >> bit) & 1) != 0) return false;
+  *at = from + (skip + bit / L::kStride);
+  // The bits of the bytes after it: bit is the first of its byte's.
+  *live = (~Mask{1} << bit) << (L::kStride - 1);
   return true;
 }
 
 // FindTriplePlain in the same blocks: the three delimiters of a short
 // expression usually lie in one or two of them, and are taken one after
 // the other from the masks of a block, without a loop.
-VORN_SCAN_SSE2 int FindTripleSse2(const char* from, std::size_t max, char c1, char c2,
-                                  const char** at) noexcept {
+template <typename L>
+VORN_SCAN_LANES int FindTriple(const char* from, std::size_t max, char c1, char c2,
+                               const char** at) noexcept {
+  using Mask = typename L::Mask;
   if (max == 0) return 0;
-  const __m128i first = _mm_set1_epi8(c1);
-  const __m128i then = _mm_set1_epi8(c2);
+  const typename L::Bytes first = L::Splat(c1);
+  const typename L::Bytes then = L::Splat(c2);
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(from);
   const std::uintptr_t bound = Bound(address, max);
-  std::uintptr_t block = FirstBlock(address);
-  unsigned live = 0xFFFFu << (address - block);  // bytes at or after from
+  std::uintptr_t block = FirstBlock<L>(address);
+  Mask live = From<L>(address - block);  // bytes at or after from
   int found = 0;
   for (;;) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const typename L::Bytes bytes = L::Load(block);
     // A NUL, or a byte at or past the bound, ends the search.
-    unsigned stop = Mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-    if (bound - block < 16) stop |= ~0u << (bound - block);
-    const unsigned twos = Mask(_mm_cmpeq_epi8(bytes, then)) | stop;
+    Mask stop = L::Zeros(bytes);
+    if (bound - block < L::kWidth) stop |= From<L>(bound - block);
+    const Mask twos = L::Equal(bytes, then) | stop;
     const std::uintptr_t skip = block - address;
     if (found == 0) {
-      const unsigned hits = (Mask(_mm_cmpeq_epi8(bytes, first)) | stop) & live;
+      const Mask hits = (L::Equal(bytes, first) | stop) & live;
       if (hits != 0) {
-        if (!Take(hits, stop, from, skip, &at[0], &live)) return 0;
+        if (!Take<L>(hits, stop, from, skip, &at[0], &live)) return 0;
         found = 1;
       }
     }
     if (found == 1 && (twos & live) != 0) {
-      if (!Take(twos & live, stop, from, skip, &at[1], &live)) return 1;
+      if (!Take<L>(twos & live, stop, from, skip, &at[1], &live)) return 1;
       found = 2;
     }
     if (found == 2 && (twos & live) != 0) {
-      return Take(twos & live, stop, from, skip, &at[2], &live) ? 3 : 2;
+      return Take<L>(twos & live, stop, from, skip, &at[2], &live) ? 3 : 2;
     }
-    block = NextBlock(block, bound, found == 0 ? first : then, &live);
+    block = NextBlock<L>(block, bound, found == 0 ? first : then, &live);
     if (block == 0) return found;
   }
 }
 
-#undef VORN_SCAN_SSE2
-
-#endif  // VORN_SCAN_HAVE_SSE2
-
-using Plain = Searches<FindBeforePlain, FindTriplePlain>;
-
 #if VORN_SCAN_HAVE_SSE2
-
-// Run only by functions marked VORN_SCAN_WITH_SSE2 (below), into which the
-// searches are inlined also where the build does not assume SSE2.
-using Sse2 = Searches<FindBeforeSse2, FindTripleSse2>;
-
-// Whether the parser runs the Sse2 pair: where the processor has SSE2, the
-// process may read whole aligned blocks around the text (not on valgrind,
-// whose memcheck reports the bytes beside the text that the blocks hold),
-// and no test has hidden either (cpu::HideFeatures).
-inline bool Sse2Chosen() noexcept { return cpu::Has(cpu::kSse2 | cpu::kBlockReads); }
-
-// Marks a function that runs the Sse2 pair. Where the build does not
-// assume SSE2, it is compiled for SSE2, with every search it makes inlined.
-#if defined(__SSE2__)
-#define VORN_SCAN_WITH_SSE2
+using Lanes = Sse2Lanes;
 #else
-#define VORN_SCAN_WITH_SSE2 __attribute__((target("sse2"), flatten))
+using Lanes = NeonLanes;
 #endif
 
-// Op::Run<Sse2>(args...).
+// Run where BlocksChosen() (below), and only by functions marked
+// VORN_SCAN_WITH_BLOCKS, into which the searches are inlined also where
+// the build does not assume SSE2.
+using Blocks = Searches<FindBefore<Lanes>, FindTriple<Lanes>>;
+
+// Whether the parser runs the Blocks pair: where block reads are allowed
+// (block_reads.h) and the processor has the lanes. Every x86-64 and every
+// aarch64 processor has them; a 32-bit x86 one may not, or a test may
+// have hidden SSE2 (cpu::HideFeatures).
+inline bool BlocksChosen() noexcept {
+#if VORN_SCAN_HAVE_SSE2 && !defined(__SSE2__)
+  return BlockReads() && cpu::Has(cpu::kSse2);
+#else
+  return BlockReads();
+#endif
+}
+
+// Marks a function that runs the Blocks pair. Where the build does not
+// assume the lanes' instruction set, it is compiled for it, with every
+// search it makes inlined.
+#if VORN_SCAN_HAVE_SSE2 && !defined(__SSE2__)
+#define VORN_SCAN_WITH_BLOCKS __attribute__((target("sse2"), flatten))
+#else
+#define VORN_SCAN_WITH_BLOCKS
+#endif
+
+// Op::Run<Blocks>(args...).
 template <typename Op, typename... Args>
-__attribute__((noinline)) VORN_SCAN_WITH_SSE2 auto WithSse2(Args... args) noexcept {
-  return Op::template Run<Sse2>(args...);
+__attribute__((noinline)) VORN_SCAN_WITH_BLOCKS auto WithBlocks(Args... args) noexcept {
+  return Op::template Run<Blocks>(args...);
 }
 
 template <typename Op, typename... Args>
@@ -223,18 +238,16 @@ __attribute__((noinline)) auto WithPlain(Args... args) noexcept {
   return Op::template Run<Plain>(args...);
 }
 
-#endif  // VORN_SCAN_HAVE_SSE2
+#endif  // VORN_SCAN_HAVE_LANES
 
-// Op::Run<Pair>(args...) with the pair chosen for this processor: an
+// Op::Run<Pair>(args...) with the pair chosen for this process: an
 // operation written once, for either pair. Each pair's code stays out of
 // line, so that the choice itself is a test and a jump.
 template <typename Op, typename... Args>
 inline auto WithChosen(Args... args) noexcept {
-#if VORN_SCAN_HAVE_SSE2
-  if (Sse2Chosen()) return WithSse2<Op>(args...);
+#if VORN_SCAN_HAVE_LANES
+  if (BlocksChosen()) return WithBlocks<Op>(args...);
   return WithPlain<Op>(args...);
-#elif VORN_SCAN_HAVE_NEON
-  return Op::template Run<Neon>(args...);
 #else
   return Op::template Run<Plain>(args...);
 #endif

@@ -149,10 +149,12 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
 
 int32_t SyntaxBuilder::AddToken(const char* name, int32_t nameLength, const char* value,
                                 int32_t valueLength) noexcept {
-  const int64_t n = TokenSize(nameLength, valueLength);
-  if (static_cast<uint32_t>(nameLength) <= kShort && static_cast<uint32_t>(valueLength) <= kShort &&
-      HasRoom(n, kFreeAfterToken) && name != nullptr && value != nullptr &&
-      !block_.Holds(name) && !block_.Holds(value)) {
+  // Both lengths below kShort, so neither negative; then the size of the
+  // token and the room left fit an int32_t.
+  const bool short_pieces = static_cast<uint32_t>(nameLength | valueLength) < kShort;
+  const int32_t n = static_cast<int32_t>(TokenSize(nameLength, valueLength));
+  if (short_pieces && capacity - length - kFreeAfterToken >= n && name != nullptr &&
+      value != nullptr && !block_.Holds(name) && !block_.Holds(value)) {
     // The usual token: short pieces from the host's memory, room enough.
     WriteToken(
         buffer + length,
@@ -164,7 +166,7 @@ int32_t SyntaxBuilder::AddToken(const char* name, int32_t nameLength, const char
           CopyShort(out, value, static_cast<std::size_t>(valueLength));
           return out + valueLength;
         });
-    length += static_cast<int32_t>(n);
+    length += n;
     return VORN_OK;
   }
   return AppendToken(name, nameLength, value, valueLength);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/kept_block.h"
 
@@ -27,6 +28,11 @@ class SyntaxBuilder {
   SyntaxBuilder() = default;
   SyntaxBuilder(const SyntaxBuilder&) = delete;
   SyntaxBuilder& operator=(const SyntaxBuilder&) = delete;
+  // Virtual by design, and to stay so: the builder was laid down (issue 3)
+  // as a class whose one virtual member is its destructor, followed by
+  // buffer, capacity and length, and its layout is that one: dropping
+  // `virtual` would move every field by a pointer. Nothing calls through
+  // it; no class derives from this one.
   virtual ~SyntaxBuilder();
   // From the library's heap, as every block of it: the deleting destructor
   // that comes with the virtual one then needs no C++ runtime.
@@ -80,6 +86,9 @@ class SyntaxBuilder {
   // is handed out, and only those an earlier text wrote.
   KeptBlock block_;
 };
+
+static_assert(std::has_virtual_destructor<SyntaxBuilder>::value,
+              "the builder's one virtual member is its destructor");
 
 }  // namespace vorn
 

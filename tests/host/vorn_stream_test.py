@@ -187,7 +187,9 @@ class DefaultChunks(unittest.TestCase):
 
     def test_encode_and_decode(self):
         data = random.Random(3).randbytes(2500000)
-        whole = ["--chunk", str(1 << 30)]
+        # One chunk that holds the whole input (and no more: a 32-bit
+        # sanitizer build has no room for a gigabyte buffer).
+        whole = ["--chunk", str(len(data) + 1)]
         jobs = [(["encode"] + mode + extra, data) for mode in ENCODE_MODES for extra in ([], whole)]
         results = run_all(jobs)
         for i, mode in enumerate(ENCODE_MODES):

@@ -75,10 +75,6 @@ static void LogZeros(const void* result, int32_t from, int32_t to) {
   fprintf(g_log, "zeros %ld..%ld nonzero %ld\n", (long)from, (long)to, (long)nonzero);
 }
 
-static int32_t EncodedSize(int32_t n) {
-  return 4 * ((n + 2) / 3) + 2 * (n / 57);
-}
-
 static void Base64Round(char* data, char* text) {
   const int32_t count = Size(200000);
   const char* encoded;
@@ -93,9 +89,9 @@ static void Base64Round(char* data, char* text) {
     return;
   }
   encoded_length = (int32_t)strlen(encoded);
-  Check(encoded_length == EncodedSize(count), "encoded length");
+  Check((uint32_t)encoded_length == VORN_BASE64_ENCODED_LENGTH(count), "encoded length");
   LogBytes(encoded, encoded_length);
-  LogZeros(encoded, encoded_length, 4 * count / 3 + 2 * (4 * count / 3 / 76) + 10);
+  LogZeros(encoded, encoded_length, (int32_t)VORN_BASE64_BUFFER_SIZE(count));
 
   switch (Below(4)) {
     case 0:  /* the own result back, whole */

@@ -10,11 +10,13 @@
 
 #include "VORN_Utils.h"
 #include "library/instances.h"
+#include "support/builder_snapshot.h"
 #include "support/test_heap.h"
 
 namespace vorn {
 namespace {
 
+using test_support::Snapshot;
 using test_support::TestHeap;
 
 class BadInputs : public ::testing::Test {
@@ -36,7 +38,9 @@ TEST_F(BadInputs, BuilderRefusesNullsAndNegativeLengthsUnasked) {
   EXPECT_EQ(nullptr, VORN_GetSyntaxStr());
 
   ASSERT_EQ(VORN_OK, VORN_AddCommand("SET", 3));
+  ASSERT_EQ(VORN_OK, VORN_AddToken("a", 1, "1", 1));
   const int requests = heap_.request_count();
+  const Snapshot before(g_builder);
   struct Token {
     const char* name;
     int32_t name_length;
@@ -45,7 +49,10 @@ TEST_F(BadInputs, BuilderRefusesNullsAndNegativeLengthsUnasked) {
   };
   const Token tokens[] = {{nullptr, 1, "v", 1}, {"n", 1, nullptr, 1}, {nullptr, 0, nullptr, 0},
                           {"n", -1, "v", 1},    {"n", 1, "v", -1},    {"n", INT32_MIN, "v", 1},
-                          {"n", 1, "v", INT32_MIN}, {"n", -4, "v", 3}};
+                          {"n", 1, "v", INT32_MIN}, {"n", -1, "v", -1}, {"n", 0, "v", INT32_MIN},
+                          // The sums are harmless; each length alone is not.
+                          {"abcde", -4, "vwxyz", 4}, {"abcde", 5, "vwxyz", -5},
+                          {"abcde", -5, "vwxyz", 1}, {"n", -4, "v", 3}};
   for (const Token& t : tokens) {
     SCOPED_TRACE(::testing::Message() << t.name_length << ", " << t.value_length);
     EXPECT_EQ(VORN_ERR_MISSING, VORN_AddToken(t.name, t.name_length, t.value, t.value_length));
@@ -58,7 +65,15 @@ TEST_F(BadInputs, BuilderRefusesNullsAndNegativeLengthsUnasked) {
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent("x", -1));
   EXPECT_EQ(VORN_ERR_MISSING, VORN_AddContent("x", INT32_MIN));
   EXPECT_EQ(requests, heap_.request_count());
-  EXPECT_EQ(4, g_builder.length);
+  EXPECT_EQ(before, Snapshot(g_builder));
+
+  // A refused command ends the text before it all the same.
+  EXPECT_EQ(VORN_ERR_MISSING, VORN_AddCommand("SET", -1));
+  EXPECT_EQ(nullptr, g_builder.buffer);
+  EXPECT_EQ(0, g_builder.length);
+  EXPECT_EQ(nullptr, VORN_GetSyntaxStr());
+  EXPECT_EQ(requests, heap_.request_count());
+  ASSERT_EQ(VORN_OK, VORN_AddCommand("SET", 3));
 
   // Empty pieces are pieces.
   EXPECT_EQ(VORN_OK, VORN_AddToken("", 0, "", 0));

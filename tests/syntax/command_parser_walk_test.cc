@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/cpu.h"
+#include "common/memcheck.h"
 #include "support/parser_model.h"
 #include "support/test_heap.h"
 #include "syntax/command_parser.h"
@@ -24,19 +24,28 @@ using test_support::ModelFind;
 using test_support::ModelStep;
 using test_support::ParserModel;
 
-// Runs body with the searches chosen for this machine, then, where those
-// are not the plain ones, once more with the plain searches.
+// Sets the block-reads switch for as long as it lives, then puts it back.
+class BlockReadsSetTo {
+ public:
+  explicit BlockReadsSetTo(bool allowed) : before_(scan::AllowBlockReads(allowed)) {}
+  ~BlockReadsSetTo() { scan::AllowBlockReads(before_); }
+  BlockReadsSetTo(const BlockReadsSetTo&) = delete;
+  BlockReadsSetTo& operator=(const BlockReadsSetTo&) = delete;
+
+ private:
+  bool before_;
+};
+
+// Runs body under each setting of the block-reads switch: with block reads
+// allowed (not on valgrind, whose memcheck would report them) and not.
 template <typename Body>
 void UnderEverySearch(const Body& body) {
-  body();
-#if VORN_SCAN_HAVE_SSE2
-  if (scan::Sse2Chosen()) {
-    SCOPED_TRACE("plain searches");
-    const uint32_t hidden = cpu::HideFeatures(cpu::kSse2);
+  for (bool allowed : {true, false}) {
+    if (allowed && OnValgrind()) continue;
+    SCOPED_TRACE(allowed ? "block reads allowed" : "no block reads");
+    BlockReadsSetTo setting(allowed);
     body();
-    cpu::HideFeatures(hidden);
   }
-#endif
 }
 
 ModelStep Step(CommandParser& p, int32_t step) {
@@ -296,68 +305,161 @@ ScanCase RandomScanCase(std::mt19937& rng, int round) {
   return c;
 }
 
-// Each search, in every kernel this machine runs, against the model search:
-// every start alignment, every bound, the wanted bytes and NULs anywhere.
-TEST(ParserScan, KernelsFindWhatTheModelFinds) {
-  using Find = const char* (*)(const char*, std::size_t, char);
-  using Triple = int (*)(const char*, std::size_t, char, char, const char**);
-  std::vector<Find> finds = {scan::FindBeforePlain};
-  std::vector<Triple> triples = {scan::FindTriplePlain};
-#if VORN_SCAN_HAVE_SSE2
-  if (scan::Sse2Chosen()) {
-    finds.push_back(scan::FindBeforeSse2);
-    triples.push_back(scan::FindTripleSse2);
+using Find = const char* (*)(const char*, std::size_t, char);
+using Triple = int (*)(const char*, std::size_t, char, char, const char**);
+
+// The searches to hold to the model: the plain pair, and where this
+// process may run them, the block searches.
+void SearchesHere(std::vector<Find>* finds, std::vector<Triple>* triples) {
+  *finds = {scan::FindBeforePlain};
+  *triples = {scan::FindTriplePlain};
+#if VORN_SCAN_HAVE_LANES
+  BlockReadsSetTo allowed(!OnValgrind());
+  if (scan::BlocksChosen()) {
+    finds->push_back(scan::FindBefore<scan::Lanes>);
+    triples->push_back(scan::FindTriple<scan::Lanes>);
   }
-#elif VORN_SCAN_HAVE_NEON
-  finds.push_back(scan::FindBeforeNeon);
-  triples.push_back(scan::FindTripleNeon);
 #endif
+}
+
+// Every search against the model search on the bytes at from: the first
+// "=", then the "=" and two quotation marks, each search starting after
+// the last.
+::testing::AssertionResult ModelAnswers(const std::vector<Find>& finds,
+                                        const std::vector<Triple>& triples, const char* from,
+                                        std::size_t max) {
+  const char* want = ModelFind(from, max, '=');
+  for (std::size_t i = 0; i < finds.size(); ++i) {
+    if (finds[i](from, max, '=') != want) {
+      return ::testing::AssertionFailure() << "find " << i << " differs";
+    }
+  }
+  const char* want_at[3] = {};
+  int want_found = 0;
+  for (const char* p = want; p != nullptr && want_found < 3;) {
+    want_at[want_found++] = p;
+    const std::size_t used = static_cast<std::size_t>(p + 1 - from);
+    p = want_found < 3 ? ModelFind(p + 1, max - used, '"') : nullptr;
+  }
+  for (std::size_t i = 0; i < triples.size(); ++i) {
+    const char* at[3] = {};
+    const int found = triples[i](from, max, '=', '"', at);
+    if (found != want_found || !std::equal(at, at + found, want_at)) {
+      return ::testing::AssertionFailure()
+             << "triple " << i << " found " << found << ", the model " << want_found;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Three pages of which the middle one's end is where texts are placed.
+class PageEnd {
+ public:
+  PageEnd() : pages_(3 * 4096) {
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(pages_.data());
+    end_ = pages_.data() + ((((base + 4096) & ~static_cast<std::uintptr_t>(4095)) + 4096) - base);
+  }
+  // Copies text to `offset` bytes from the page's end (before it when
+  // negative) and returns where it starts.
+  char* Place(const std::vector<char>& text, std::ptrdiff_t offset) {
+    char* at = end_ + offset;
+    std::copy(text.begin(), text.end(), at);
+    return at;
+  }
+
+ private:
+  std::vector<char> pages_;
+  char* end_;
+};
+
+// Each search, against the model search: every start alignment, every
+// bound, the wanted bytes and NULs anywhere; every other case starts in the
+// last 15 bytes of a page, where a block search must not load sixteen bytes
+// from the start on.
+TEST(ParserScan, SearchesFindWhatTheModelFinds) {
+  std::vector<Find> finds;
+  std::vector<Triple> triples;
+  SearchesHere(&finds, &triples);
   std::mt19937 rng(3);
-  // Every other case starts in the last 15 bytes of a page, where a kernel
-  // must not load sixteen bytes from the start on.
-  std::vector<char> pages(3 * 4096);
+  PageEnd page;
   for (int round = 0; round < 8000; ++round) {
     const ScanCase c = RandomScanCase(rng, round);
     const char* from = c.text.data() + c.from;
     if (round % 2 == 1) {
-      const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(pages.data());
-      const std::uintptr_t page_end = ((base + 4096) & ~static_cast<std::uintptr_t>(4095)) + 4096;
-      char* start = pages.data() + (page_end - base) - 1 - rng() % 15 - c.from;
-      std::copy(c.text.begin(), c.text.end(), start);
-      from = start + c.from;
+      const std::ptrdiff_t left = 1 + static_cast<std::ptrdiff_t>(rng() % 15);
+      from = page.Place(c.text, -left - static_cast<std::ptrdiff_t>(c.from)) + c.from;
     }
-    SCOPED_TRACE(::testing::Message() << "round " << round << ", from " << c.from << ", max "
-                                      << c.max);
-    const char* want = ModelFind(from, c.max, '=');
-    for (Find f : finds) ASSERT_EQ(want, f(from, c.max, '='));
+    ASSERT_TRUE(ModelAnswers(finds, triples, from, c.max))
+        << "round " << round << ", from " << c.from << ", max " << c.max;
+  }
+}
 
-    // "=", then two quotation marks, each search starting after the last.
-    const char* want_at[3] = {};
-    int want_found = 0;
-    for (const char* p = want; p != nullptr && want_found < 3;) {
-      want_at[want_found++] = p;
-      const std::size_t used = static_cast<std::size_t>(p + 1 - from);
-      p = want_found < 3 ? ModelFind(p + 1, c.max - used, '"') : nullptr;
-    }
-    for (Triple t : triples) {
-      const char* at[3] = {};
-      ASSERT_EQ(want_found, t(from, c.max, '=', '"', at));
-      for (int i = 0; i < want_found; ++i) ASSERT_EQ(want_at[i], at[i]) << "delimiter " << i;
+// Short stretches of delimiters behind 64 bytes of filler, their NUL at
+// the page's last byte or up to 16 bytes before it (every alignment of the
+// NUL in a block); every start from the filler's first byte to the NUL, so
+// every offset within the last 80 bytes of a page; bounds short of the
+// delimiters, at them and past the NUL.
+TEST(ParserScan, EveryOffsetBeforeAPageEnd) {
+  std::vector<Find> finds;
+  std::vector<Triple> triples;
+  SearchesHere(&finds, &triples);
+  PageEnd page;
+  const std::string stretches[] = {"",
+                                   "k=\"v\"",
+                                   "=\"\"",
+                                   "name=\"value\" b=\"2\"",
+                                   "k=\"v",
+                                   std::string("k=\"\0\"", 5),
+                                   "\"=\"=\"",
+                                   "abcdefghijklmnopq=r\"s\"t"};
+  for (const std::string& stretch : stretches) {
+    std::vector<char> text(64 + stretch.size() + 1, 'x');
+    std::copy(stretch.begin(), stretch.end(), text.begin() + 64);
+    text.back() = '\0';
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
+    for (std::ptrdiff_t after = 0; after <= 16; ++after) {
+      const char* start = page.Place(text, -after - size);
+      for (std::size_t from = 0; from < text.size(); ++from) {
+        const std::size_t left = text.size() - from;  // to the NUL, included
+        for (std::size_t max : {std::size_t{0}, std::size_t{1}, left - 4, left - 1, left,
+                                left + 40, SIZE_MAX - 4096}) {
+          ASSERT_TRUE(ModelAnswers(finds, triples, start + from, max))
+              << "stretch \"" << stretch << "\", from " << from << ", max " << max
+              << ", NUL " << after << " bytes before the page's end";
+        }
+      }
     }
   }
 }
 
-#if VORN_SCAN_HAVE_NEON
-struct IsNeon {
+#if VORN_SCAN_HAVE_LANES
+struct ChoosesBlocks {
   template <typename Scan>
   static bool Run() {
-    return std::is_same<Scan, scan::Neon>::value;
+    return std::is_same<Scan, scan::Blocks>::value;
   }
 };
 
-// Every aarch64 processor has NEON, so the parser always runs those searches.
-TEST(ParserScan, NeonSearchesAreChosen) { EXPECT_TRUE(scan::WithChosen<IsNeon>()); }
+// Every x86-64 and aarch64 processor has the lanes, so the switch alone
+// decides: off, every processor searches byte by byte.
+TEST(ParserScan, TheSwitchChoosesTheSearches) {
+  {
+    BlockReadsSetTo off(false);
+    EXPECT_FALSE(scan::WithChosen<ChoosesBlocks>());
+  }
+#if defined(__x86_64__) || defined(__aarch64__)
+  if (!OnValgrind()) {
+    BlockReadsSetTo on(true);
+    EXPECT_TRUE(scan::WithChosen<ChoosesBlocks>());
+  }
 #endif
+}
+#endif
+
+// Block reads are allowed exactly where the process is not on valgrind.
+TEST(ParserScan, BlockReadsUnlessOnValgrind) {
+  EXPECT_EQ(!OnValgrind(), scan::BlockReads());
+}
 
 }  // namespace
 }  // namespace vorn

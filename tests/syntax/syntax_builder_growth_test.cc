@@ -308,6 +308,23 @@ TEST(BuilderGrowthStep, ClosingGrowsBy16WhenTheNulWouldNotFit) {
   ASSERT_EQ(2, heap.request_count());
   EXPECT_GE(heap.requests()[1].size, 5136u);
   EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
+
+  // Length 5119 after a first close (5117 bytes, then ")" and NUL): the
+  // second close grows the same way, and the string stays as it was.
+  ASSERT_EQ(0, b.AddCommand("SET", 3));
+  ASSERT_EQ(0, b.AddContent(std::string(5113, 'x').data(), 5113));
+  const char* first = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(5119, b.length);
+  EXPECT_EQ(5120, b.capacity);
+  const std::string closed(first);
+  const char* second = b.GetSyntaxStr();
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(closed, std::string(second));
+  EXPECT_EQ(5121, b.length);
+  EXPECT_EQ(5136, b.capacity);
+  EXPECT_EQ(std::string(")\0)\0", 4), std::string(b.buffer + 5117, 4));
+  EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
 }
 
 // ---------------------------------------------------------------------------

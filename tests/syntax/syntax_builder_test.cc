@@ -16,7 +16,6 @@ namespace vorn {
 namespace {
 
 using namespace std::string_literals;
-using test_support::Snapshot;
 using test_support::TestHeap;
 using test_support::Text;
 
@@ -117,16 +116,6 @@ TEST(BuilderStates, NothingWorksBeforeACommandIsStarted) {
   b.SyntaxFreeMem();  // releasing nothing is harmless
 }
 
-TEST(BuilderStates, NullPiecesAreRefused) {
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  const Snapshot before(b);
-  EXPECT_EQ(-1, b.AddToken(nullptr, 0, "1", 1));
-  EXPECT_EQ(-1, b.AddToken("a", 1, nullptr, 0));
-  EXPECT_EQ(-1, b.AddContent(nullptr, 0));
-  EXPECT_EQ(before, Snapshot(b));
-}
-
 TEST(BuilderStates, ANewCommandReleasesTheOldText) {
   TestHeap heap;
   SyntaxBuilder b;
@@ -167,28 +156,6 @@ TEST(BuilderStates, ASecondCloseAddsAnotherParenthesisBehindTheNul) {
   EXPECT_EQ("SET(a=\"1\" )\0)\0"s, Text(b));
 }
 
-TEST(BuilderStates, ASecondCloseThatMustGrowKeepsTheText) {
-  TestHeap heap;
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  // Length 5117: the first close fits, the second does not.
-  ASSERT_EQ(0, b.AddContent(std::string(5113, 'x').data(), 5113));
-  ASSERT_NE(nullptr, b.GetSyntaxStr());
-  EXPECT_EQ(5119, b.length);
-  EXPECT_EQ(5120, b.capacity);
-  const std::string first(b.buffer);
-  const char* second = b.GetSyntaxStr();
-  ASSERT_NE(nullptr, second);
-  EXPECT_EQ(first, std::string(second));
-  EXPECT_EQ(5121, b.length);
-  EXPECT_EQ(5136, b.capacity);
-  EXPECT_EQ(")\0)\0"s, Text(b).substr(5117));
-  // The block may be reserved larger than the capacity, never smaller.
-  ASSERT_EQ(2, heap.request_count());
-  EXPECT_GE(heap.requests()[1].size, 5136u);
-  EXPECT_GE(heap.BlockSize(b.buffer), 5136u);
-}
-
 TEST(BuilderStates, AppendsAfterACloseLandBehindTheNul) {
   SyntaxBuilder b;
   ASSERT_EQ(0, b.AddCommand("SET", 3));
@@ -203,36 +170,10 @@ TEST(BuilderStates, AppendsAfterACloseLandBehindTheNul) {
 }
 
 // ---------------------------------------------------------------------------
-// Negative lengths, and the first block of a long name (sizes near the
-// limit are in reliability/size_edges_test.cc).
-
-TEST(BuilderRefusals, NegativeLengthsCopyNothing) {
-  TestHeap heap;
-  SyntaxBuilder b;
-  ASSERT_EQ(0, b.AddCommand("SET", 3));
-  ASSERT_EQ(0, b.AddToken("a", 1, "1", 1));
-  const Snapshot before(b);
-  const struct {
-    int32_t name;
-    int32_t value;
-  } tokens[] = {{-1, 1}, {1, -1}, {-1, -1}, {INT32_MIN, 0}, {0, INT32_MIN},
-                // The sums are harmless; each length alone is not.
-                {-4, 4}, {5, -5}, {-5, 1}};
-  for (const auto& t : tokens) {
-    EXPECT_EQ(-1, b.AddToken("abcde", t.name, "vwxyz", t.value)) << t.name << "/" << t.value;
-  }
-  EXPECT_EQ(-1, b.AddContent("x", -1));
-  EXPECT_EQ(-1, b.AddContent("x", INT32_MIN));
-  EXPECT_EQ(before, Snapshot(b));
-  EXPECT_EQ(1, heap.request_count());
-
-  // A new command ends the old text first, then refuses.
-  EXPECT_EQ(-1, b.AddCommand("SET", -1));
-  EXPECT_EQ(nullptr, b.buffer);
-  EXPECT_EQ(0, b.length);
-  EXPECT_EQ(-1, b.AddCommand("SET", INT32_MIN));
-  EXPECT_EQ(1, heap.request_count());
-}
+// The first block of a long name (refusals are in
+// reliability/bad_inputs_test.cc, sizes near the limit in
+// reliability/size_edges_test.cc, the closing growth in
+// syntax_builder_growth_test.cc).
 
 struct LongNameCase {
   int32_t length;
