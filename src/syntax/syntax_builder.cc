@@ -150,10 +150,10 @@ int32_t SyntaxBuilder::AddCommand(const char* name, int32_t nameLength) noexcept
 int32_t SyntaxBuilder::AddToken(const char* name, int32_t nameLength, const char* value,
                                 int32_t valueLength) noexcept {
   // Both lengths below kShort, so neither negative; then the size of the
-  // token and the room left fit an int32_t.
+  // token fits an int32_t.
   const bool short_pieces = static_cast<uint32_t>(nameLength | valueLength) < kShort;
   const int32_t n = static_cast<int32_t>(TokenSize(nameLength, valueLength));
-  if (short_pieces && capacity - length - kFreeAfterToken >= n && name != nullptr &&
+  if (short_pieces && HasRoom(n, kFreeAfterToken) && name != nullptr &&
       value != nullptr && !block_.Holds(name) && !block_.Holds(value)) {
     // The usual token: short pieces from the host's memory, room enough.
     WriteToken(
@@ -178,8 +178,9 @@ int32_t SyntaxBuilder::AppendToken(const char* name, int32_t nameLength, const c
       valueLength < 0) {
     return VORN_ERR_MISSING;
   }
-  const int64_t n = TokenSize(nameLength, valueLength);
-  if (length + n > INT32_MAX) return VORN_ERR_MISSING;
+  const int64_t size = TokenSize(nameLength, valueLength);
+  if (length + size > INT32_MAX) return VORN_ERR_MISSING;
+  const int32_t n = static_cast<int32_t>(size);
   // Either piece may lie in the block, which growth may move.
   const std::size_t name_at = OffsetOf(name);
   const std::size_t value_at = OffsetOf(value);
@@ -189,7 +190,7 @@ int32_t SyntaxBuilder::AppendToken(const char* name, int32_t nameLength, const c
       buffer + length,
       [&](char* out) { return Put(out, name, nameLength, block, name_at, length); },
       [&](char* out) { return Put(out, value, valueLength, block, value_at, length); });
-  length += static_cast<int32_t>(n);
+  length += n;
   return VORN_OK;
 }
 

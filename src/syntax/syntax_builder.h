@@ -54,10 +54,10 @@ class SyntaxBuilder {
   int32_t length = 0;
 
  private:
-  // Whether n more bytes fit with `free` bytes of capacity left after them.
-  bool HasRoom(int64_t n, int32_t free) const noexcept {
-    return static_cast<int64_t>(capacity) - length - n >= free;
-  }
+  // Whether n more bytes fit with `free` bytes of capacity left after them;
+  // 0 <= n <= INT32_MAX. As 0 <= length <= capacity, capacity - length - n
+  // then fits an int32_t.
+  bool HasRoom(int32_t n, int32_t free) const noexcept { return capacity - length - n >= free; }
   // Enlarges capacity by step bytes; on failure nothing changes.
   bool Grow(int64_t step) noexcept;
   // AddToken for every case but short pieces from outside the block that
