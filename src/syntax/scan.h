@@ -64,11 +64,11 @@ using Plain = Searches<FindBeforePlain, FindTriplePlain>;
 // The block searches look at a block of L::kWidth bytes at a time (sixteen
 // for SSE2 and NEON). The first load takes the block from the start on
 // when it lies in the start's page; after that only aligned blocks are
-// loaded, and aligned groups of four blocks. An aligned block or group that holds a byte of the text lies
-// within that byte's page, so loading it whole cannot fault even when the
-// NUL lies inside it. The bytes before the start and after the NUL are
-// loaded but never taken for an answer; valgrind cannot tell, so they run
-// only where BlockReads() allows them.
+// loaded, and aligned groups of four blocks. An aligned block or group
+// that holds a byte of the text lies within that byte's page, so loading
+// it whole cannot fault even when the NUL lies inside it. The bytes before
+// the start and after the NUL are loaded but never taken for an answer;
+// valgrind cannot tell, so they run only where BlockReads() allows them.
 
 // Where a search scans from the start at address on: the block from there
 // when it stays in the page, else the aligned block that holds it.
