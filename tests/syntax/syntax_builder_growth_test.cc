@@ -279,6 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Small appends into a full buffer grow by the smallest step.
         GrowthCase{"SmallRawGrowsBy5120", 5114, false, 1, 5120},
         GrowthCase{"SmallTokenGrowsBy5120", 5114, true, 5, 5120},
+        // A short token, which takes AddToken's own path, keeps that byte
+        // too: 4 + 5110 + 5 < 5120, and one byte more grows.
+        GrowthCase{"ShortToken5FitsAfter5110", 5110, true, 5, 0},
+        GrowthCase{"ShortToken5After5111GrowsBy5120", 5111, true, 5, 5120},
         // n + 16 == 5120 takes n + 16, the same size.
         GrowthCase{"Raw5104GrowsBy5120", 5114, false, 5104, 5120},
         GrowthCase{"Raw5105GrowsBy5121", 5114, false, 5105, 5121}),
