@@ -106,11 +106,12 @@ std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in, std:
 std::size_t EncodeText(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
   unsigned char* const start = out;
   std::size_t rest = n;
-  // Fewer bytes than a group leave the kernel nothing to take: a small call
-  // spares its entry and exit.
-  if (n >= 3) {
+  // A small call that the kernel would take nothing of spares its entry and
+  // exit.
+  const Kernel& kernel = ActiveKernel();
+  if (n >= kernel.encode_from) {
     std::size_t produced = 0;
-    const std::size_t taken = ActiveKernel().encode(in, n, out, &produced);
+    const std::size_t taken = kernel.encode(in, n, out, &produced);
     in += taken;
     out += produced;
     rest -= taken;

@@ -189,8 +189,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 }
 
 constexpr Kernel kKernel = {"avx2", cpu::TargetNeeds(VORN_KERNEL_TARGET),
-                             simd::EncodeWith<EncodeSteps>, simd::DecodeWith<DecodeSteps>, Compact,
-                             Pack};
+                             simd::EncodeWith<EncodeSteps>, simd::kEncodeRestLoad,
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace avx2
