@@ -8,6 +8,8 @@
 # packages (stage 75). Installs what it needs, as the stages do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Packages an earlier run left (another version, say) are not gathered.
+rm -f build/node/*.tgz build/deb/*.deb
 ./tools/test-all.sh wheels node debian
 rm -rf build/dist
 mkdir -p build/dist

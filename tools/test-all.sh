@@ -34,9 +34,23 @@ for wanted in "$@"; do
   fi
 done
 
-# What the checkout holds outside build/, tracked, untracked and ignored.
+# What the checkout holds outside build/, tracked, untracked and ignored:
+# each file that differs from the last commit, or that git does not track,
+# with what it holds, so that a file the run writes again shows even when
+# it was changed or new before the run.
 tree_state() {
-  git status --porcelain --ignored --untracked-files=all 2>/dev/null | grep -v -E '^.. "?build/' || true
+  local entry path
+  git status --porcelain -z --ignored --untracked-files=all -- . ':(exclude)build' 2>/dev/null |
+    while IFS= read -r -d '' entry; do
+      # A rename or copy is followed by the path it came from.
+      case $entry in R* | C*) IFS= read -r -d '' _ ;; esac
+      path=${entry:3}
+      if [ -f "$path" ]; then
+        printf '%s %s\n' "$entry" "$(git hash-object --no-filters -- "$path")"
+      else
+        printf '%s\n' "$entry"
+      fi
+    done || true  # outside a git checkout there is nothing to compare
 }
 tree_before=$(tree_state)
 

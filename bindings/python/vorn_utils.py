@@ -447,7 +447,7 @@ class Library:
         """Copies data into a NUL-terminated buffer, loads it, and makes it
         this thread's text. A failed load leaves this thread's previous text
         (and its cursor) in place, as the library does."""
-        if self._loaded.current is not self._own_text():
+        if self._loaded.current is not getattr(self._loaded.threads, "text", None):
             self._keep_cursor()  # another thread's text, which this load replaces
         text = _Text(function, ctypes.create_string_buffer(data, len(data) + 1), len(data))
         name, name_length = self._load_into_parser(text)

@@ -23,6 +23,9 @@ struct Kernel {
   // them. Reads nothing outside the n bytes; takes out at any alignment.
   std::size_t (*encode)(const unsigned char* in, std::size_t n, unsigned char* out,
                         std::size_t* produced) noexcept;
+  // The fewest bytes that encode takes any of: EncodeText leaves fewer to
+  // the scalar rules without calling it.
+  std::size_t encode_from;
   // The decoding steps, all null in the scalar kernel, which decodes byte
   // by byte.
   //

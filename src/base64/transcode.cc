@@ -105,13 +105,19 @@ std::size_t DecodeWithKernel(const Kernel& kernel, const unsigned char* in, std:
 
 std::size_t EncodeText(const unsigned char* in, std::size_t n, unsigned char* out) noexcept {
   unsigned char* const start = out;
-  std::size_t produced = 0;
-  const std::size_t taken = ActiveKernel().encode(in, n, out, &produced);
-  in += taken;
-  out += produced;
+  std::size_t rest = n;
+  // A small call that the kernel would take nothing of spares its entry and
+  // exit.
+  const Kernel& kernel = ActiveKernel();
+  if (n >= kernel.encode_from) {
+    std::size_t produced = 0;
+    const std::size_t taken = kernel.encode(in, n, out, &produced);
+    in += taken;
+    out += produced;
+    rest -= taken;
+  }
   // The rest of the last, shorter line: its complete groups, then the final
   // one or two bytes, which never take a line break.
-  std::size_t rest = n - taken;
   for (; rest >= 3; rest -= 3, in += 3) out = EncodeGroup(in, out);
   if (rest > 0) out = EncodeFinal(in, static_cast<unsigned>(rest), out);
   return static_cast<std::size_t>(out - start);

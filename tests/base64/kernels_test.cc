@@ -230,6 +230,21 @@ TEST_P(Base64Kernel, EncodeMatchesScalar) {
   }
 }
 
+// The codec does not call a kernel's encode for fewer than encode_from
+// bytes: below it the kernel must take nothing, and at it something, or
+// small calls would lose the kernel for no gain.
+TEST_P(Base64Kernel, EncodeTakesBytesFromItsLeastOn) {
+  const base64::Kernel& k = *kernel();
+  ASSERT_GE(k.encode_from, 3u);
+  const std::vector<unsigned char> data(k.encode_from, 0x5a);
+  std::vector<unsigned char> out(2 * data.size() + 64);
+  std::size_t produced = 1;
+  EXPECT_EQ(0u, k.encode(data.data(), data.size() - 1, out.data(), &produced));
+  EXPECT_EQ(0u, produced);
+  EXPECT_LT(0u, k.encode(data.data(), data.size(), out.data(), &produced));
+  EXPECT_LT(0u, produced);
+}
+
 TEST_P(Base64Kernel, DecodeOfEncodedTextMatchesScalar) {
   CodecPair pair(kernel());
   std::mt19937 rng(11);
@@ -452,8 +467,8 @@ TEST(Base64KernelChoice, OnlyKernelsThisMachineRuns) {
   }
   const base64::Kernel* const best = &base64::ActiveKernel();
   // A record that is not one of SupportedKernels.
-  const base64::Kernel stranger = {"avx2", 0, best->encode, best->decode_lines, best->compact,
-                                   best->pack};
+  const base64::Kernel stranger = {"avx2", 0, best->encode, best->encode_from,
+                                   best->decode_lines, best->compact, best->pack};
   EXPECT_EQ(nullptr, base64::ForceKernel(&stranger));
   EXPECT_EQ(best, &base64::ActiveKernel()) << "the automatic choice stays";
   for (const base64::Kernel* k :

@@ -157,10 +157,12 @@ VORN_STEP typename W::V PackGroups(typename W::V values) {
 
 // The groups after the last whole line, four at a time from 16-byte loads
 // of which 12 bytes are used (W of 16 bytes). Returns the bytes taken.
+constexpr std::size_t kEncodeRestLoad = 16;
 template <class W>
 VORN_STEP std::size_t EncodeRest(const unsigned char* in, std::size_t n, unsigned char* out) {
+  static_assert(sizeof(typename W::V) == kEncodeRestLoad, "a rest block is one 16-byte load");
   std::size_t done = 0;
-  for (; n - done >= 16; done += 12, out += 16) {
+  for (; n - done >= kEncodeRestLoad; done += 12, out += 16) {
     W::Store(out, EncodeBlock<W>(W::Load(in + done), Spread<W>(0)));
   }
   return done;

@@ -17,6 +17,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "base64/arch/x86_shared/target.h"
@@ -78,6 +79,10 @@ struct EncodeSteps : EncodeRestSteps {
     // block reads 4 bytes past the run.
     Ymm::Store(out + 16, EncodeBlock<Ymm>(Ymm::Load(in + 8), spread));
     Ymm::Store(out + 44, EncodeBlock<Ymm>(Ymm::Load(in + 29), spread));
+    // The line break after the characters before it, as the stores go up
+    // the output: left to itself, GCC writes it before the last 32 bytes,
+    // which costs 4-5 % of a long encode on Zen 3.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     simd::StoreLineBreak(out + kLineChars);
   }
 };
@@ -184,8 +189,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 }
 
 constexpr Kernel kKernel = {"avx2", cpu::TargetNeeds(VORN_KERNEL_TARGET),
-                             simd::EncodeWith<EncodeSteps>, simd::DecodeWith<DecodeSteps>, Compact,
-                             Pack};
+                             simd::EncodeWith<EncodeSteps>, simd::kEncodeRestLoad,
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace avx2

@@ -393,8 +393,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 }
 
 constexpr Kernel kKernel = {"avx512", cpu::TargetNeeds(VORN_KERNEL_TARGET),
-                             simd::EncodeWith<EncodeSteps>, simd::DecodeWith<DecodeSteps>, Compact,
-                             Pack};
+                             simd::EncodeWith<EncodeSteps>, 3,  // one group, by masks
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace avx512

@@ -185,7 +185,7 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 }
 
 constexpr Kernel kKernel = {"neon", cpu::kNeon, simd::EncodeWith<EncodeSteps>,
-                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
+                             simd::kEncodeRestLoad, simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace neon

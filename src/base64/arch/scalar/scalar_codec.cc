@@ -21,7 +21,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
 }  // namespace
 }  // namespace scalar
 
-const Kernel kScalarKernel = {"scalar", 0, scalar::Encode, nullptr, nullptr, nullptr};
+const Kernel kScalarKernel = {"scalar", 0, scalar::Encode, kLineInput, nullptr, nullptr, nullptr};
 
 }  // namespace base64
 }  // namespace vorn

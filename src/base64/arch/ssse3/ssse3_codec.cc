@@ -90,8 +90,8 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
 }
 
 constexpr Kernel kKernel = {"ssse3", cpu::TargetNeeds(VORN_KERNEL_TARGET),
-                             simd::EncodeWith<EncodeSteps>, simd::DecodeWith<DecodeSteps>, Compact,
-                             Pack};
+                             simd::EncodeWith<EncodeSteps>, simd::kEncodeRestLoad,
+                             simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
 }  // namespace ssse3
