@@ -15,6 +15,7 @@
 #include "VORN_Utils.h"
 #include "base64/base64_codec.h"
 #include "base64/kernels.h"
+#include "base64/tables.h"
 #include "base64/transcode.h"
 #include "common/cpu.h"
 #include "support/base64_kernels.h"
@@ -236,6 +237,9 @@ TEST_P(Base64Kernel, EncodeMatchesScalar) {
 TEST_P(Base64Kernel, EncodeTakesBytesFromItsLeastOn) {
   const base64::Kernel& k = *kernel();
   ASSERT_GE(k.encode_from, 3u);
+  // EncodeText writes what the kernel was not given without line breaks:
+  // no kernel may leave a whole line to it.
+  ASSERT_LE(k.encode_from, std::size_t{base64::kLineInput});
   const std::vector<unsigned char> data(k.encode_from, 0x5a);
   std::vector<unsigned char> out(2 * data.size() + 64);
   std::size_t produced = 1;
