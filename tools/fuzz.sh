@@ -10,25 +10,28 @@
 #   tools/fuzz.sh --m32                32-bit build (the Windows DLL's sizes)
 #
 # New inputs that libFuzzer finds collect in build/<preset>-corpus/<target>/; add
-# the ones worth keeping (small ones) to fuzz/corpus/<target>/ so that every
-# build replays them.
+# the ones worth keeping (small ones) to fuzz/corpus/<target>/ (base64_avx512's
+# to fuzz/corpus/base64/) so that every build replays them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=10
-targets=(parser builder base64)
+# base64_avx512: the base64 target on the emulated AVX-512 kernel
+# (tests/emulation), from the base64 seeds.
+targets=(parser builder base64 base64_avx512)
 preset=fuzz
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --target) targets=("$2"); shift 2 ;;
     --m32) preset=fuzz32; shift ;;
-    *) echo "usage: $0 [--seconds N] [--target parser|builder|base64] [--m32]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--seconds N] [--target parser|builder|base64|base64_avx512] [--m32]" >&2
+       exit 2 ;;
   esac
 done
 
 jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -le 4 ] || jobs=4  # three small targets gain nothing from more
+[ "$jobs" -le 4 ] || jobs=4  # four small targets gain nothing from more
 mkdir -p build/logs
 log=build/logs/$preset.build.log
 if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
@@ -42,13 +45,14 @@ fi
 run_target() {
   local target=$1
   local corpus=build/$preset-corpus/$target
+  local seeds=fuzz/corpus/${target%_avx512}
   local log=build/fuzz-artifacts/$preset-$target.log
   mkdir -p "$corpus"
   echo "== $preset $target for $seconds s"
   if ! build/$preset/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=12000 -print_final_stats=1 \
       -artifact_prefix=build/fuzz-artifacts/$preset-$target- \
-      "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
+      "$corpus" "$seeds" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "== $preset $target FAILED; the input is in build/fuzz-artifacts/"
     return 1
