@@ -1,10 +1,11 @@
 // AVX-512 kernel (F, BW, VL, VBMI, VBMI2): 64 bytes a vector, every
-// permutation across the whole vector. Encode runs four lines at a time as
-// five windows of output (window_tables.h), each one load, vpermb, vpmultishiftqb
-// and a vpermb into the alphabet merged with CR LF; decode runs four lines
-// as five windows of text, each gathered into whole groups by vpermb and
-// translated by a 128-entry vpermi2b. The general decoding path drops the
-// bytes outside the alphabet with vpcompressb.
+// permutation across the whole vector. Encode runs 32 lines at a time as 39
+// whole windows of output (window_tables.h), then four at a time as five,
+// each window one load, vpermb, vpmultishiftqb and a vpermb into the
+// alphabet merged with CR LF; decode runs four lines as five windows of
+// text, each gathered into whole groups by vpermb and translated by a
+// 128-entry vpermi2b. The general decoding path drops the bytes outside the
+// alphabet with vpcompressb.
 //
 // Built without -mavx512* flags (see target.h). The 32-bit build has eight
 // vector registers and keeps some of the tables on the stack, with unaligned
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base64/arch/avx512/window_tables.h"
 #include "base64/arch/step_tables.h"
@@ -39,8 +41,16 @@ constexpr unsigned kRunLines = 4;
 constexpr EncodeRun<kRunLines> kEncodeRun(true);
 constexpr EncodeRun<1> kEncodeLine(false);
 constexpr DecodeRun<kRunLines> kDecodeRun;
-static_assert(kEncodeRun.fits && kEncodeLine.fits, "a window's bytes fit its qwords");
+// 32 lines of output are 2,496 characters, 39 windows that each fill 64
+// bytes: from a 64-byte boundary, every store of the run is one whole cache
+// line (a store that crosses two costs about a quarter more). No shorter
+// run of lines ends on a 64-byte boundary.
+constexpr unsigned kLongRunLines = 32;
+constexpr EncodeRun<kLongRunLines> kEncodeLongRun(true);
+static_assert(kEncodeRun.fits && kEncodeLine.fits && kEncodeLongRun.fits,
+              "a window's bytes fit its qwords");
 static_assert(kEncodeRun.kCount == 5 && kEncodeLine.kCount == 2, "");
+static_assert(kLongRunLines * kLineOutput == 64 * kEncodeLongRun.kCount, "whole windows");
 static_assert(kDecodeRun.covers && kDecodeRun.kCount == 5, "the windows cover the run");
 
 // The bytes of each group of three, most significant first, from the
@@ -141,18 +151,30 @@ VORN_STEP __m512i EncodeWindowOf(__m512i in, const EncodeWindow& w, __m512i alph
   return _mm512_mask_permutexvar_epi8(breaks, MaskAt(w.chars), fields, alphabet);
 }
 
-// Window I of a run of four lines, written out in full so that each takes
-// its masks and its choice of store as constants.
-template <unsigned I>
+// Window I of a run of lines (kRun), written out in full so that each
+// takes its masks and its choice of store as constants.
+template <const auto& kRun, unsigned I>
 VORN_STEP void EncodeRunWindow(const unsigned char* in, unsigned char* out, __m512i alphabet,
                                __m512i breaks) {
-  constexpr const EncodeWindow& w = kEncodeRun.window[I];
+  constexpr const EncodeWindow& w = kRun.window[I];
   const __m512i chars = EncodeWindowOf(Load(in + w.load), w, alphabet, breaks);
   if constexpr (w.stored == ~Mask64{0}) {
     Store(out + w.out, chars);
   } else {
     _mm512_mask_storeu_epi8(out + w.out, MaskAt(w.stored), chars);
   }
+}
+// Every window of the run, in order.
+template <const auto& kRun, unsigned... I>
+VORN_STEP void EncodeRunWindows(const unsigned char* in, unsigned char* out, __m512i alphabet,
+                                __m512i breaks, std::integer_sequence<unsigned, I...>) {
+  (EncodeRunWindow<kRun, I>(in, out, alphabet, breaks), ...);
+}
+template <const auto& kRun>
+VORN_STEP void EncodeRunOf(const unsigned char* in, unsigned char* out, __m512i alphabet,
+                           __m512i breaks) {
+  EncodeRunWindows<kRun>(in, out, alphabet, breaks,
+                         std::make_integer_sequence<unsigned, kRun.kCount>());
 }
 
 // Up to 16 groups of three bytes, without line breaks, into characters.
@@ -175,12 +197,11 @@ struct EncodeSteps {
   VORN_MEMBER_STEP EncodeSteps() : alphabet(Alphabet()), breaks(LineBreaks()) {}
 
   VORN_MEMBER_STEP void Run(const unsigned char* in, unsigned char* out) const {
-    static_assert(kEncodeRun.kCount == 5, "five windows below");
-    EncodeRunWindow<0>(in, out, alphabet, breaks);
-    EncodeRunWindow<1>(in, out, alphabet, breaks);
-    EncodeRunWindow<2>(in, out, alphabet, breaks);
-    EncodeRunWindow<3>(in, out, alphabet, breaks);
-    EncodeRunWindow<4>(in, out, alphabet, breaks);
+    EncodeRunOf<kEncodeRun>(in, out, alphabet, breaks);
+  }
+  // 32 lines (kEncodeLongRun), before the runs of four.
+  VORN_MEMBER_STEP void LongRun(const unsigned char* in, unsigned char* out) const {
+    EncodeRunOf<kEncodeLongRun>(in, out, alphabet, breaks);
   }
   VORN_MEMBER_STEP void Line(const unsigned char* in, unsigned char* out) const {
     for (const EncodeWindow& w : kEncodeLine.window) {
@@ -392,8 +413,26 @@ std::size_t Pack(const unsigned char* values, std::size_t count, unsigned char* 
   return done;
 }
 
+// Kernel::encode: runs of 32 lines while they last, then the layout's runs
+// of four, lines and groups. The codec's results start on a 64-byte
+// boundary, and so does every long run in them.
+std::size_t Encode(const unsigned char* in, std::size_t n, unsigned char* out,
+                   std::size_t* produced) noexcept {
+  const EncodeSteps s;
+  const unsigned char* const start = in;
+  unsigned char* const first = out;
+  for (; static_cast<std::size_t>(start + n - in) >= kLongRunLines * kLineInput;
+       in += kLongRunLines * kLineInput, out += kLongRunLines * kLineOutput) {
+    s.LongRun(in, out);
+  }
+  const std::size_t taken =
+      simd::EncodeLayout(s, in, static_cast<std::size_t>(start + n - in), out, produced);
+  *produced += static_cast<std::size_t>(out - first);
+  return static_cast<std::size_t>(in - start) + taken;
+}
+
 constexpr Kernel kKernel = {"avx512", cpu::TargetNeeds(VORN_KERNEL_TARGET),
-                             simd::EncodeWith<EncodeSteps>, 3,  // one group, by masks
+                             Encode, 3,  // one group, by masks
                              simd::DecodeWith<DecodeSteps>, Compact, Pack};
 
 }  // namespace
