@@ -509,8 +509,12 @@ TEST(Base64KernelChoice, EveryBuiltKernelRunsHere) {
       untested += std::string(" ") + k->name;
     }
   }
-  std::printf("%s; not tested here:%s\n", exercised.c_str(),
-              untested.empty() ? " none" : untested.c_str());
+  // On x86 the clang builds also run the AVX-512 kernel emulated.
+  const bool emulated = base64::kAvx512Kernel != nullptr &&
+                        base64::FindKernel(base64::kAvx512Kernel->name) == nullptr;
+  std::printf("%s; not tested here:%s%s\n", exercised.c_str(),
+              untested.empty() ? " none" : untested.c_str(),
+              emulated ? " (avx512 emulated: ctest -L emulation in a clang build)" : "");
   if (!untested.empty()) GTEST_SKIP() << exercised << "; not tested here:" << untested;
 }
 
