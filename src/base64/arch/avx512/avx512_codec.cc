@@ -105,9 +105,30 @@ VORN_STEP __mmask64 MaskAt(const Mask64& mask) {
 // copies a mask needed twice to two general registers, and back through the
 // stack.
 VORN_STEP void InMaskRegister(__mmask64& m) { __asm__("" : "+k"(m)); }
+// MaskAt where it stands, every time: of a loop with more masks than the
+// seven mask registers, GCC loads them all ahead of it and keeps the rest
+// in general registers and on the stack, in 32-bit code that addresses the
+// tables directly (the Windows DLL's encode of 32 lines did). 64-bit code
+// keeps what fits in mask registers and loads the rest where used, and
+// 32-bit position-independent code does the same; given MaskHere, the
+// latter computes each address ahead of the loop and keeps those on the
+// stack instead (36 instructions more in 32 lines).
+VORN_STEP __mmask64 MaskHere(const Mask64& mask) {
+  __mmask64 k;
+  __asm__ volatile("kmovq %1, %0" : "=k"(k) : "m"(mask));
+  return k;
+}
 #else
 VORN_STEP __mmask64 MaskAt(const Mask64& mask) { return mask; }
 VORN_STEP void InMaskRegister(__mmask64&) {}
+VORN_STEP __mmask64 MaskHere(const Mask64& mask) { return mask; }
+#endif
+// Whether runs of more windows than mask registers take their masks by
+// MaskHere.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__i386__) && !defined(__PIC__)
+constexpr bool kMasksWhereUsed = true;
+#else
+constexpr bool kMasksWhereUsed = false;
 #endif
 
 // The bits set in a mask register. 32-bit code counts the two halves, each
@@ -141,14 +162,17 @@ VORN_STEP __m512i LineBreaks() {
   return _mm512_set1_epi16(static_cast<short>(kLineBreak[1] << 8 | kLineBreak[0]));
 }
 
-// The characters of an encode window from the input bytes `in` (the load).
+// The characters of an encode window from the input bytes `in` (the load);
+// kMaskHere: its mask loaded by MaskHere.
+template <bool kMaskHere = false>
 VORN_STEP __m512i EncodeWindowOf(__m512i in, const EncodeWindow& w, __m512i alphabet,
                                  __m512i breaks) {
   const __m512i bytes = Permute(Load(w.spread), in);
   const __m512i fields = MultiShift(Load(w.shift), bytes);
   // A window without a line break (known where the window is) takes no mask.
   if (w.line_break == 0) return Permute(fields, alphabet);
-  return _mm512_mask_permutexvar_epi8(breaks, MaskAt(w.chars), fields, alphabet);
+  const __mmask64 chars = kMaskHere ? MaskHere(w.chars) : MaskAt(w.chars);
+  return _mm512_mask_permutexvar_epi8(breaks, chars, fields, alphabet);
 }
 
 // Window I of a run of lines (kRun), written out in full so that each
@@ -157,7 +181,8 @@ template <const auto& kRun, unsigned I>
 VORN_STEP void EncodeRunWindow(const unsigned char* in, unsigned char* out, __m512i alphabet,
                                __m512i breaks) {
   constexpr const EncodeWindow& w = kRun.window[I];
-  const __m512i chars = EncodeWindowOf(Load(in + w.load), w, alphabet, breaks);
+  constexpr bool kMaskHere = kRun.kCount > 7 && kMasksWhereUsed;
+  const __m512i chars = EncodeWindowOf<kMaskHere>(Load(in + w.load), w, alphabet, breaks);
   if constexpr (w.stored == ~Mask64{0}) {
     Store(out + w.out, chars);
   } else {
