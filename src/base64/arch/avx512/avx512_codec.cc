@@ -105,14 +105,13 @@ VORN_STEP __mmask64 MaskAt(const Mask64& mask) {
 // copies a mask needed twice to two general registers, and back through the
 // stack.
 VORN_STEP void InMaskRegister(__mmask64& m) { __asm__("" : "+k"(m)); }
-// MaskAt where it stands, every time: of a loop with more masks than the
-// seven mask registers, GCC loads them all ahead of it and keeps the rest
-// in general registers and on the stack, in 32-bit code that addresses the
-// tables directly (the Windows DLL's encode of 32 lines did). 64-bit code
-// keeps what fits in mask registers and loads the rest where used, and
-// 32-bit position-independent code does the same; given MaskHere, the
-// latter computes each address ahead of the loop and keeps those on the
-// stack instead (36 instructions more in 32 lines).
+// MaskAt each time it is used: volatile, so that it stays in its loop. In
+// 32-bit code that addresses the tables directly (the Windows DLL), GCC
+// loads the masks of a loop that has more of them than the seven mask
+// registers ahead of it, and keeps those that do not fit in general
+// registers and on the stack. 64-bit and position-independent 32-bit code
+// load them where used by themselves; given MaskHere, the latter would keep
+// each mask's address on the stack instead.
 VORN_STEP __mmask64 MaskHere(const Mask64& mask) {
   __mmask64 k;
   __asm__ volatile("kmovq %1, %0" : "=k"(k) : "m"(mask));
