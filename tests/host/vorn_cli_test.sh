@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Drives the vorn tool as a person or a script would.
-# Usage: vorn_cli_test.sh VORN VERSION WORK_DIR
-# jq, xxd and python3 are used where they are installed.
+# Usage: vorn_cli_test.sh VORN VERSION WORK_DIR [EVERY]
+# jq, xxd and python3 are used where they are installed. EVERY: of the long
+# runs of lengths, every EVERYth one and those at a line's end (for programs
+# that start slowly, under an emulator); 1, all of them, by default.
 set -uo pipefail
-vorn=$1 version=$2 work=$3
+vorn=$1 version=$2 work=$3 every=${4:-1}
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -200,6 +202,7 @@ printf 'Zm9v\r\nYmFy!' | "$vorn" decode >"$work/back" && [ "$(cat "$work/back")"
 # around each place where a line or a group ends.
 head -c 300 /dev/urandom >"$work/data"
 for size in $(seq 0 300); do
+  [ $((size % every)) -eq 0 ] || [ $(((size + 1) % 57)) -le 2 ] || continue
   head -c "$size" "$work/data" >"$work/part"
   "$vorn" encode "$work/part" | "$vorn" decode --strict | cmp -s - "$work/part" ||
     fail "decode --strict refuses the encoder's text of $size bytes"

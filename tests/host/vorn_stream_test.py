@@ -3,10 +3,12 @@ an input must give the bytes, the messages and the exit status that the
 input gives in one piece (the tool's default chunk is far larger than any
 input here, so a run without --chunk is the library's whole-input result).
 
-Usage: vorn_stream_test.py VORN WORK_DIR [--memory]
+Usage: vorn_stream_test.py VORN WORK_DIR [--memory] [--every N]
 --memory also streams an input larger than one library call takes, through
 pipes, and holds each tool's peak memory to its bound (not for builds whose
 programs run under an emulator or a sanitizer).
+--every N runs every Nth case of the chunkings (for programs that start
+slowly, under an emulator); the native builds run them all.
 """
 import concurrent.futures
 import os
@@ -22,6 +24,9 @@ WORK = None
 
 # Peak resident memory of one vorn process, whatever the input's size.
 MOST_MEMORY_KB = 16 * 1024
+
+# Every how many cases of the chunkings run (--every).
+EVERY = 1
 
 
 def run(args, data=b"", **kwargs):
@@ -58,6 +63,7 @@ class EncodeChunks(unittest.TestCase):
 
     def check(self, cases):
         """cases: (mode, size, chunk); each against the whole input."""
+        cases = cases[::EVERY]
         wholes = {}
         for mode, size, _ in cases:
             wholes[(tuple(mode), size)] = None
@@ -147,6 +153,7 @@ class DecodeChunks(unittest.TestCase):
     def check(self, cases):
         """cases: (text, chunk); decode and decode --strict against the whole
         text."""
+        cases = cases[::EVERY]
         texts = sorted({text for text, _ in cases})
         wholes = {}
         results = run_all([(mode, t) for t in texts
@@ -284,4 +291,6 @@ if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     VORN, WORK = sys.argv[1], sys.argv[2]
+    if "--every" in sys.argv[3:]:
+        EVERY = int(sys.argv[sys.argv.index("--every") + 1])
     unittest.main(argv=[sys.argv[0], "-v"])
