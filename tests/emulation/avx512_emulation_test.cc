@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace {
 
 using avx512_emulation::g_stores;
 
-constexpr std::size_t kRunLines = 32;  // lines whose output ends on a 64-byte boundary
+// The fewest lines whose output ends on a 64-byte boundary (32), and the
+// whole cache lines they fill.
+constexpr std::size_t kRunLines = 64 / std::gcd(std::size_t{64}, std::size_t{base64::kLineOutput});
 constexpr std::size_t kRunStores = kRunLines * base64::kLineOutput / 64;
 
 TEST(Avx512Emulation, TheEmulatedKernelIsInForce) {
@@ -47,7 +50,7 @@ TEST(Avx512Emulation, LongEncodesStoreWholeAlignedCacheLines) {
     g_stores.Clear();
     std::size_t produced = 0;
     kernel.encode(data.data(), data.size(), out, &produced);
-    EXPECT_LE(c.runs * kRunStores, g_stores.stores());
+    ASSERT_LE(c.runs * kRunStores, g_stores.stores());
     EXPECT_LE(g_stores.crossing(), g_stores.stores() - c.runs * kRunStores);
     if (c.rest == 0) EXPECT_EQ(0u, g_stores.crossing());
   }
@@ -64,7 +67,7 @@ TEST(Avx512Emulation, TheCodecsLongEncodesStoreWholeAlignedCacheLines) {
   const char* text = codec.Encode(data.data(), static_cast<int32_t>(data.size()));
   ASSERT_NE(nullptr, text);
   EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(text) % 64);
-  EXPECT_LE(runs * kRunStores, g_stores.stores());
+  ASSERT_LE(runs * kRunStores, g_stores.stores());
   EXPECT_LE(g_stores.crossing(), g_stores.stores() - runs * kRunStores);
 }
 
