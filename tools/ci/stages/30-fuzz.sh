@@ -2,7 +2,7 @@
 # 15 s each in the 32-bit one with CI=true (10 s and 5 s otherwise). Longer
 # runs: tools/fuzz.sh --seconds 3600 (and --m32). Then, in both builds, the
 # tests of the emulated AVX-512 kernel (tests/emulation), which these clang
-# builds alone make. With CI=true about 3 minutes on 2 cores, the two builds
+# builds alone make. With CI=true about 4 minutes on 2 cores, the two builds
 # included (the targets run two at a time there).
 source "$(dirname "$0")/../lib.sh"
 ensure_packages build-essential cmake googletest clang libclang-rt-14-dev gcc-multilib g++-multilib
